@@ -12,10 +12,16 @@ public:
     bool Open(const char* name, const char* mode);
     static unsigned Size(const char* name);
     static unsigned Get(const char* name, void* buf, unsigned cap);
-    // opened, when given, tells an empty member written from one not created;
-    // when it was not, the last error says why.
+    // opened, when given, tells an empty member written from one not created,
+    // and makes a failed write the caller's to handle: the count falls short
+    // and the last error says why. Without it a failed write is fatal.
     static unsigned Put(const char* name, const void* data, unsigned len, bool* opened = 0);
-    static void PathMake(const char* path);
+    // Makes every missing folder of path, top down, counting them in made. A
+    // folder that cannot be made is fatal; when made is given, what was made
+    // is taken away again and the system's error returned instead (0: done).
+    static unsigned long PathMake(const char* path, unsigned* made = 0);
+    // Removes the made deepest folders of path, when empty.
+    static void PathUnmake(const char* path, unsigned made);
     static void Link(const char* lnk, const char* target, const char* workDir);
 
 private:
