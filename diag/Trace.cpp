@@ -47,8 +47,11 @@ void DBG(const char* text)
     }
     unsigned t = StrLen(text);
     unsigned level = slot ? slot->level : 0;
+    // The last character, not byte: a path ending in a two-byte character
+    // whose second byte is that of a brace opens or closes no scope.
+    char last = *StrLast(text);
     // A closing brace at level 0 stays at 0 rather than wrapping round.
-    if ((text[0] == '}' || (t && text[t - 1] == '}')) && level)
+    if ((text[0] == '}' || last == '}') && level)
         --level;
     unsigned indent = level < (unsigned)MAX_INDENT ? level : (unsigned)MAX_INDENT;
     unsigned p = StrLen(line);
@@ -65,7 +68,7 @@ void DBG(const char* text)
     }
     OutputDebugStringA(line);
 
-    if ((text[0] == '{' || (t && text[t - 1] == '{')) && level < 0xFFFF)
+    if ((text[0] == '{' || last == '{') && level < 0xFFFF)
         ++level;
     if (slot)
         slot->level = (unsigned short)level;

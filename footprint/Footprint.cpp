@@ -6,6 +6,7 @@ const char UNINSTALL_KEY[] =
 const char PRODUCT_KEY[] = "Software\\Tunewrangler";
 const char MEMBERS_KEY[] = "Software\\Tunewrangler\\Members";
 const char PREVIOUS_KEY[] = "Software\\Tunewrangler\\Previous";
+const char MADE_KEY[] = "Software\\Tunewrangler\\Made";
 
 const char* const SHORTCUT_PROGRAMS[SHORTCUTS] = {"Tunewrangler", "Fendrick", "Portmaven", "Sondly",
                                                   "UNPLANT"};

@@ -13,6 +13,8 @@ extern const char UNINSTALL_KEY[];
 extern const char PRODUCT_KEY[];
 extern const char MEMBERS_KEY[];
 extern const char PREVIOUS_KEY[];
+// The folders made on the way to the install directory (Made.h).
+extern const char MADE_KEY[];
 
 // What follows a folder to make the install directory and the Start Menu
 // folder, and the uninstaller's file name.

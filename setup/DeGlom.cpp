@@ -6,6 +6,7 @@
 
 #include "diag/Diag.h"
 #include "footprint/Footprint.h"
+#include "footprint/Made.h"
 #include "setup/Glom.h"
 #include "sys/File.h"
 #include "sys/Format.h"
@@ -86,13 +87,19 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     StrFormat(stage, PATHBUF, "%s\\" STAGE_NAME, dir);
     for (unsigned i = 0; i < m.n; ++i)
         AtRestart(StrFormat(staged, PATHBUF, "%s\\%x", stage, i));
+    // Those on the way to dir are recorded too: a crash after this leaves
+    // them to the uninstaller of whichever install finishes.
     for (StrCopy(placed, stage); *placed && GetFileAttributesA(placed) == INVALID_FILE_ATTRIBUTES;
-         PathUp(placed))
+         PathUp(placed)) {
         AtRestart(placed);
+        if (StrLen(placed) < StrLen(dir))
+            Made::Record(placed);
+    }
     FlushSchedule();
     StrCopy(firstFailed, dir);
     if ((error = File::PathMake(stage, &made))) {
         failed = 1;
+        Made::Unmake();
         return;
     }
     unsigned bytes = 0;
@@ -132,6 +139,7 @@ void DeGlom::Unstage(const char* dir, unsigned made)
     for (unsigned i = 0; i < Glom::Read32(glom); ++i)
         RemovePatiently(StrFormat(staged, PATHBUF, "%s\\%x", stage, i));
     File::PathUnmake(stage, made);
+    Made::Unmake();
 }
 
 void DeGlom::Record()

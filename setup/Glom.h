@@ -85,17 +85,29 @@ enum NameFault {
     NAME_DOTS,     // . or ..
     NAME_TRAILING, // ends in a dot or a blank, which Windows drops
     NAME_DEVICE,   // a device name (CON, NUL, COM1, ...), whatever the extension
+    NAME_NOT_ASCII, // a member name outside printable ASCII
 };
 
+// Steps from a character to the next one.
+typedef const char* (*NextChar)(const char*);
+
 // The rule for a member's name and, with max DIR_MAX, for each folder of the
-// install directory.
-inline NameFault NameProblem(const char* name, unsigned max = NAME_MAX)
+// install directory. A member name must be printable ASCII: the archive
+// carries no code page, and the installer would write any other byte as a
+// different character on each system. A folder the user typed is in the
+// system's ANSI code page, stepped through by next: a second byte may equal
+// "\" or "|" and is part of its character. The reserved characters and the
+// trailing dot and blank are all below the smallest second byte (0x40).
+inline NameFault NameProblem(const char* name, unsigned max = NAME_MAX, NextChar next = 0)
 {
     unsigned n = 0;
-    for (; name[n]; ++n) {
+    for (unsigned step = 1; name[n]; n += step) {
         unsigned char c = (unsigned char)name[n];
         if (c < 32 || c == 127)
             return NAME_CONTROL;
+        if (c > 127 && !next)
+            return NAME_NOT_ASCII;
+        step = next ? (unsigned)(next(name + n) - (name + n)) : 1;
         for (const char* bad = "\\/:*?\"<>|"; *bad; ++bad)
             if (c == (unsigned char)*bad)
                 return NAME_RESERVED;

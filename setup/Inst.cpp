@@ -59,6 +59,7 @@
 
 #include "app/Application.h"
 #include "diag/Diag.h"
+#include "footprint/Made.h"
 #include "setup/DeGlom.h"
 #include "setup/Glom.h"
 #include "sys/File.h"
@@ -96,8 +97,7 @@ void SETUP::Inst(LPARAM)
 {
     App.savedCursor = SetCursor(LoadCursorA(0, IDC_WAIT));
     DBG("{ SETUP::Inst");
-    SendMessageA(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)dir);
-    if (!ValidDir() || !Room() || !NoDowngrade())
+    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade())
         return;
     DBGF("start=%s pfile=%s", start, dir);
     FindEarlier();
@@ -193,6 +193,7 @@ bool SETUP::Register()
     if (moving) {
         RemovePatiently(earlier);          // its image may be held a moment after its end
         RemoveDirectoryA(PathUp(earlier)); // only when empty
+        Made::Unmake();                    // and the folders made on the way to it
     }
     UninstallEntry();
     if (!Placed(true))

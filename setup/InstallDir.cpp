@@ -7,11 +7,36 @@
 bool SETUP::Propose(const char* folder, char* out)
 {
     unsigned len = StrLen(folder);
-    bool root = len && folder[len - 1] == '\\'; // a drive root such as D:\ has its "\"
+    bool root = len && *StrLast(folder) == '\\'; // a drive root such as D:\ has its "\"
     if (len + (root ? 0 : 1) + APP_SUFFIX_LEN - 1 > Glom::DIR_MAX)
         return false;
     wsprintfA(out, "%s%sTunewrangler", folder, root ? "" : "\\");
     return true;
+}
+
+// Windows passes a path to a program of ours in its language's ANSI code
+// page ("language for non-Unicode programs"); a character that page lacks
+// comes as "?", which no folder name holds.
+const char SETUP::NOT_IN_CODE_PAGE[] =
+    "Install Dir holds characters that this Windows' language setting for non-Unicode "
+    "programs can't pass to the installer.\r\n"
+    "Pick a folder named in the letters of that language (or in English letters).";
+
+// The edit's text, read as Unicode and put into the ANSI code page here:
+// read as ANSI, a character that page lacks would come as "?", or as a
+// look-alike that it has (an "e" for an "\xC4\x93" under some pages:
+// another folder). Either is refused in words.
+bool SETUP::ReadDir()
+{
+    WCHAR wide[PATHBUF];
+    BOOL lost = FALSE;
+    wide[0] = 0;
+    SendMessageW(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)wide);
+    if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, dir, PATHBUF, 0, &lost)) {
+        dir[0] = 0; // two bytes a character: past a path buffer
+        return Refuse(TooLong(msg));
+    }
+    return !lost || Refuse(NOT_IN_CODE_PAGE);
 }
 
 // Every refusal here is a typo the user can mend in the field: none may end
@@ -27,10 +52,18 @@ const char* SETUP::DirProblem(char* dir, char* msg)
 {
     static const char INVALID[] = "fill in a valid Install Dir";
     unsigned len = StrLen(dir);
-    if (len > 3 && dir[len - 1] == '\\')
-        dir[--len] = 0; // C:\Apps\ is C:\Apps, as the stored paths need it
-    if (!len || StrCompareNI(dir + 1, ":\\", 2) || StrFind(dir, '?'))
+    char* last = (char*)StrLast(dir);
+    if (len > 3 && *last == '\\')
+        *last = 0, len = StrLen(dir); // C:\Apps\ is C:\Apps, as the stored paths need it
+    if (!len || StrCompareNI(dir + 1, ":\\", 2))
         return INVALID;
+    // Typed, or put there by a Windows that took the typing in its ANSI
+    // code page: the edit control of an ANSI program may keep its text so.
+    if (StrFind(dir, '?'))
+        return "fill in a valid Install Dir:\r\nWindows can't name a folder with a \"?\".\r\n"
+               "Where you typed letters of another language, this Windows' language setting "
+               "for non-Unicode programs can't pass them to the installer: use its letters "
+               "or English ones.";
     if (len > Glom::DIR_MAX)
         return TooLong(msg);
     if (len == 3)
@@ -44,21 +77,24 @@ const char* SETUP::DirProblem(char* dir, char* msg)
     w[3] = 0;
     if (GetFileAttributesA(w) == INVALID_FILE_ATTRIBUTES)
         return INVALID; // no such drive (a typo such as Q:\ or 1:\)
-    w[3] = dir[3];
-    // Each folder on the way: a name Windows takes, not an existing file.
-    for (unsigned i = 3, from = 3; i <= len; ++i) {
-        if (dir[i] && dir[i] != '\\')
+    StrCopy(w, dir);
+    // Each folder on the way, a character at a time: a name Windows takes,
+    // not an existing file.
+    for (char *from = w + 3, *p = from;; p = (char*)StrNext(p)) {
+        if (*p && *p != '\\')
             continue;
-        w[i] = 0;
-        if (Glom::NameProblem(w + from, Glom::DIR_MAX))
+        char end = *p;
+        *p = 0;
+        if (Glom::NameProblem(from, Glom::DIR_MAX, StrNext))
             return StrFormat(msg, 2 * PATHBUF, "%s:\r\nWindows can't name a folder \"%s\"", INVALID,
-                             w + from);
+                             from);
         DWORD attr = GetFileAttributesA(w);
         if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
             return StrFormat(msg, 2 * PATHBUF,
                              "%s is a file, not a folder: pick another Install Dir", w);
-        w[i] = '\\';
-        from = i + 1;
+        if (!end)
+            return 0;
+        *p = end;
+        from = p + 1;
     }
-    return 0;
 }

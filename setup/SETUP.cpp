@@ -68,15 +68,22 @@ void SETUP::Browse(LPARAM)
 {
     char path[PATHBUF];
     SendMessageA(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)path);
-    unsigned len = StrLen(path);
-    if (len > APP_SUFFIX_LEN && !StrCompareI(path + len - APP_SUFFIX_LEN, APP_SUFFIX))
+    // The suffix as whole characters: in "C:\機能Tunewrangler" under code
+    // page 932 the byte before "Tunewrangler" is the second byte of 能
+    // (0x94 0x5C), not a "\".
+    const char* suffix = StrEndsI(path, APP_SUFFIX);
+    if (suffix && suffix != path)
         StrAppend(path, "", APP_SUFFIX_LEN);
     if (StrLen(path) <= 2)
         StrAppend(path, "\\");
     if (!PickDir(path))
         return;
-    // Said at once, not when Install is pressed.
-    if (const char* why = Propose(path, dir) ? DirProblem(dir, msg) : TooLong(msg)) {
+    // Said at once, not when Install is pressed. A "?" in a folder's path
+    // is a character the code page lacks: no folder is named so.
+    const char* why = StrFind(path, '?')         ? NOT_IN_CODE_PAGE
+                      : !Propose(path, dir)      ? TooLong(msg)
+                                                 : DirProblem(dir, msg);
+    if (why) {
         Hey(why, 0);
         return;
     }

@@ -45,6 +45,8 @@ public:
     // null; one trailing backslash is dropped from dir first.
     static const char* DirProblem(char* dir, char* msg);
     static const char* TooLong(char* msg);
+    // A folder named in characters the ANSI code page lacks.
+    static const char NOT_IN_CODE_PAGE[];
     // Whether version text a is newer than b: both eight-digit dates.
     static bool Newer(const char* a, const char* b);
 
@@ -70,6 +72,7 @@ private:
     // Implementation
     void ProposeEarlier();
     // Checks before anything is written: each says why and returns false.
+    bool ReadDir();
     bool ValidDir();
     bool Room();
     bool NoDowngrade();

@@ -55,24 +55,19 @@ unsigned File::Put(const char* name, const void* data, unsigned len, bool* opene
 
 // Implementation
 
-// Climb to the deepest directory that exists; W is cut in place.
+// Climb to the deepest directory that exists; W is cut in place, a
+// component at a time, as PathUp cuts (by character: a second byte equal to
+// "\" is no separator).
 static void Climb(char* w, const char* path)
 {
     for (;;) {
-        unsigned n = StrLen(w);
-        if (n && w[n - 1] == ':')
+        if (*w && *StrLast(w) == ':')
             return; // a drive is taken to exist
         DWORD attr = GetFileAttributesA(w);
         if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY))
             return;
-        // Back to just after the last "\" or ":"; a W ending in "\" keeps its length.
-        while (n && w[n - 1] != '\\' && w[n - 1] != ':')
-            --n;
-        w[n] = 0;
-        if (!n)
+        if (!*PathUp(w))
             Die("File::PathMake  couldn't get path root", path, 99, true);
-        if (w[n - 1] == '\\')
-            w[n - 1] = 0;
     }
 }
 
@@ -82,17 +77,17 @@ unsigned long File::PathMake(const char* path, unsigned* made)
     unsigned count = 0;
     StrCopy(w, path);
     Climb(w, path);
-    unsigned len = StrLen(path);
-    for (;;) {
-        unsigned n = StrLen(w);
-        w[n] = path[n];
-        w[++n] = 0;
-        if (n >= len)
-            break;
-        while (path[n] && path[n] != '\\') {
-            w[n] = path[n];
-            w[++n] = 0;
-        }
+    // W is a prefix of path that ends at a character: extend it by the
+    // separator that follows, then by the next component, whole characters.
+    for (const char* p = path + StrLen(w); *p;) {
+        const char* name = p = StrNext(p);
+        while (*p && *p != '\\')
+            p = StrNext(p);
+        if (p == name && !*p)
+            break; // a trailing "\": its folder is there now
+        unsigned n = (unsigned)(p - path);
+        MemCopy(w, path, n);
+        w[n] = 0;
         if (!CreateDirectoryA(w, 0)) {
             if (!made)
                 Die("File::PathMake  CreateDirectory died", w, 99, true);

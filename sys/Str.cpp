@@ -1,6 +1,29 @@
 // Byte, string and path routines of a build without a C runtime.
 #include "sys/Str.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+// The first byte of a two-byte character in the ANSI code page; a lead byte
+// right before the terminator (a cut string) stands alone.
+static bool Lead(const char* s)
+{
+    return IsDBCSLeadByte((BYTE)*s) && s[1];
+}
+
+const char* StrNext(const char* s)
+{
+    return *s ? s + (Lead(s) ? 2 : 1) : s;
+}
+
+const char* StrLast(const char* s)
+{
+    const char* last = s;
+    for (; *s; s = StrNext(s))
+        last = s;
+    return last;
+}
+
 void MemCopy(void* dst, const void* src, unsigned n)
 {
     unsigned char* d = (unsigned char*)dst;
@@ -46,14 +69,19 @@ static int Fold(char c)
     return (v >= 'A' && v <= 'Z') ? v + ('a' - 'A') : v;
 }
 
+// A second byte is compared as it is: in code page 932 the second bytes of
+// two different characters may be "A" and "a".
 int StrCompareNI(const char* a, const char* b, unsigned n)
 {
+    bool second = false;
     for (unsigned i = 0; i < n; ++i) {
-        int fa = Fold(a[i]), fb = Fold(b[i]);
+        int fa = second ? (signed char)a[i] : Fold(a[i]);
+        int fb = second ? (signed char)b[i] : Fold(b[i]);
         if (fa != fb)
             return fa - fb;
         if (!a[i])
             return 0;
+        second = !second && Lead(a + i);
     }
     return 0;
 }
@@ -65,29 +93,35 @@ int StrCompareI(const char* a, const char* b)
 
 char* StrFind(const char* s, char c)
 {
-    for (; *s; ++s)
+    for (; *s; s = StrNext(s))
         if (*s == c)
             return (char*)s;
     return 0;
 }
 
+const char* StrEndsI(const char* s, const char* suffix)
+{
+    unsigned len = StrLen(s), n = StrLen(suffix);
+    if (n > len)
+        return 0;
+    const char* at = s;
+    while (at < s + len - n)
+        at = StrNext(at);
+    return at == s + len - n && !StrCompareI(at, suffix) ? at : 0;
+}
+
 char* PathUp(char* path)
 {
-    unsigned len = StrLen(path);
-    if (!len)
-        return path;
-    // Position 0 is never examined: a leading "\" is not a separator to cut at.
-    for (unsigned i = len - 1; i >= 1; --i) {
-        if (path[i] == '\\') {
-            path[i] = 0;
-            return path;
-        }
-        if (path[i] == ':') {
-            path[i + 1] = 0;
-            return path;
-        }
-    }
-    path[0] = 0;
+    // The last "\" or ":" after the first character: a leading "\" is not a
+    // separator to cut at, and the first character may be a two-byte one.
+    char* cut = 0;
+    for (char* p = (char*)StrNext(path); *p; p = (char*)StrNext(p))
+        if (*p == '\\' || *p == ':')
+            cut = p;
+    if (!cut)
+        path[0] = 0;
+    else
+        cut[*cut == ':' ? 1 : 0] = 0;
     return path;
 }
 
@@ -107,4 +141,11 @@ char* PathLast(const char* path, char* out)
     else
         StrCopy(out, path + d + 1);
     return out;
+}
+
+char* PathTrim(char* path)
+{
+    for (char* last; StrLen(path) > 3 && *(last = (char*)StrLast(path)) == '\\';)
+        *last = 0;
+    return path;
 }

@@ -53,6 +53,9 @@ const char* FaultText(Glom::NameFault f)
         return "ends in a dot or a blank, which Windows drops";
     case Glom::NAME_DEVICE:
         return "is a device name";
+    case Glom::NAME_NOT_ASCII:
+        return "holds a character outside printable ASCII, which each Windows language "
+               "would write differently";
     case Glom::NAME_OK:
         break;
     }

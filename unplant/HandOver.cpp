@@ -10,6 +10,7 @@
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "footprint/Footprint.h"
+#include "footprint/Made.h"
 #include "sys/Reg.h"
 #include "unplant/HandOverFolder.h"
 
@@ -93,9 +94,13 @@ int Unplant::Finish(const char* tail)
     char dir[PATHBUF], self[PATHBUF];
     StrCopy(dir, tail);
     RemoveDirectoryA(PathUp(dir)); // only when empty: a user's files keep it
-    // The entry last: while the uninstaller is there, it is listed.
-    if (gone)
+    // Then the folders made on the way to it, and the product's record; the
+    // entry last: while the uninstaller is there, it is listed.
+    if (gone) {
+        Made::Unmake();
+        RegRemove("m", PRODUCT_KEY);
         RegRemove("m", UNINSTALL_KEY);
+    }
     // This copy and its folder go at the next start of the system, the file
     // first; nothing else is ever scheduled so, since a reinstall may
     // meanwhile rewrite it.

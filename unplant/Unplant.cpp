@@ -60,8 +60,10 @@ int Unplant::Run()
 int Unplant::Done()
 {
     bool handed = HandOver();
-    if (!handed)
+    if (!handed) {
+        RegRemove("m", PRODUCT_KEY);
         RegRemove("m", UNINSTALL_KEY);
+    }
     if (mode == SILENT && handed)
         return UNPLANT_DONE;
     char msg[2 * PATHBUF];
@@ -81,20 +83,13 @@ int Unplant::Done()
 }
 
 // This program's folder must be the recorded installation, or nothing is touched.
-static void Trim(char* path)
-{
-    unsigned n = StrLen(path);
-    while (n > 3 && path[n - 1] == '\\')
-        path[--n] = 0;
-}
-
 bool Unplant::Which()
 {
     RegGet entry(UNINSTALL_KEY);
     entry.Get(VALUE_LOCATION, typed);
     char recorded[PATHBUF], msg[3 * PATHBUF];
     StrCopy(recorded, typed);
-    Trim(recorded);
+    PathTrim(recorded);
     DBGF("installed at %s", recorded);
     if (!*recorded)
         StrFormat(msg, sizeof(msg),
@@ -239,10 +234,8 @@ void Unplant::Registrations()
 void Unplant::Entry()
 {
     DBG("uninstall entry");
-    if (mode == SHH) {
-        RegRemove("m", MEMBERS_KEY);
-        RegRemove("m", PREVIOUS_KEY);
-        return;
-    }
-    RegRemove("m", PRODUCT_KEY);
+    // The folders made on the way to this one stay recorded: they go once
+    // this folder is gone (Finish), or when a later install moves (shh).
+    RegRemove("m", MEMBERS_KEY);
+    RegRemove("m", PREVIOUS_KEY);
 }

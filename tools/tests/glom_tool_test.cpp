@@ -145,7 +145,11 @@ TEST_F(GlomTool, RefusesNamesTheInstallerCannotWriteSafely)
                          "trailing.",
                          "NUL.txt",
                          "com1",
-                         "abcdefghijklmnopqrstuvwxyz"};
+                         "abcdefghijklmnopqrstuvwxyz",
+                         // No code page travels with the archive: each
+                         // Windows language would write another name.
+                         "\xC3\x9C" "berblick.txt",
+                         "caf\xE9.txt"};
     for (const char* name : bad) {
         fs::remove_all(in);
         fs::create_directories(in);
@@ -252,6 +256,8 @@ TEST(GlomCheck, RefusesUnsafeOrAmbiguousNames)
     EXPECT_NE(CheckOf(two("a", "..")), nullptr);
     EXPECT_NE(CheckOf(two("a", "x\\y")), nullptr);
     EXPECT_NE(CheckOf(two("a", "")), nullptr);
+    EXPECT_NE(CheckOf(two("a", "\x94\x5C")), nullptr) << "a two-byte character of code page 932";
+    EXPECT_NE(CheckOf(two("a", "\xE9")), nullptr);
     EXPECT_NE(CheckOf(Header(1, 2) + LE(0) + "abc"), nullptr) << "a slot without its NUL";
 }
 
