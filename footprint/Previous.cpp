@@ -5,6 +5,7 @@
 #include "footprint/Footprint.h"
 #include "sys/Format.h"
 #include "sys/Reg.h"
+#include "sys/Str.h"
 
 using namespace Previous;
 
@@ -19,12 +20,8 @@ static unsigned char MissingDepth(const char* keyName)
     char k[PATHBUF];
     StrCopy(k, keyName);
     unsigned char depth = 0;
-    for (unsigned n = StrLen(k); n && !RegGet(k, "c").Exists(); ++depth) {
-        while (n && k[n - 1] != '\\')
-            --n;
-        k[n ? n - 1 : 0] = 0;
-        n = StrLen(k);
-    }
+    for (; *k && !RegGet(k, "c").Exists(); ++depth)
+        PathUp(k); // the table's key names hold no ":"
     return depth;
 }
 

@@ -5,6 +5,7 @@
 #include "diag/Diag.h"
 #include "footprint/Footprint.h"
 #include "sys/Reg.h"
+#include "sys/Str.h"
 
 using namespace Previous;
 
@@ -29,12 +30,8 @@ static void RemoveCreated(const char* keyName, unsigned depth)
 {
     char k[PATHBUF];
     StrCopy(k, keyName);
-    for (; depth && RegRemoveIfEmpty("c", k); --depth) {
-        unsigned n = StrLen(k);
-        while (n && k[n - 1] != '\\')
-            --n;
-        k[n ? n - 1 : 0] = 0;
-    }
+    for (; depth && RegRemoveIfEmpty("c", k); --depth)
+        PathUp(k); // the table's key names hold no ":"
 }
 
 void Previous::Undo(const RegWrite& w)

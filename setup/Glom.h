@@ -81,10 +81,10 @@ enum NameFault {
     NAME_CONTROL,  // a control character
     NAME_RESERVED, // one of \ / : * ? " < > |
     NAME_EMPTY,
-    NAME_TOO_LONG, // longer than NAME_MAX
-    NAME_DOTS,     // . or ..
-    NAME_TRAILING, // ends in a dot or a blank, which Windows drops
-    NAME_DEVICE,   // a device name (CON, NUL, COM1, ...), whatever the extension
+    NAME_TOO_LONG,  // longer than NAME_MAX
+    NAME_DOTS,      // . or ..
+    NAME_TRAILING,  // ends in a dot or a blank, which Windows drops
+    NAME_DEVICE,    // a device name (CON, NUL, COM1, ...), whatever the extension
     NAME_NOT_ASCII, // a member name outside printable ASCII
 };
 

@@ -4,11 +4,13 @@
 // Each step is made so that a process killed right after it (a logoff, Task
 // Manager) leaves a state that a program of ours finishes:
 //
+// clang-format off
 //   step            left if the process dies right after it        who cleans up, and when
 //   (checks)        nothing new                                    -
 //   Stage           the members staged in <dir>\~install.tmp;      the next start of the system:
 //                   each staged name, that folder and each folder  each was scheduled for
-//                   made for it scheduled for deletion             deletion before it was made
+//                   made for it scheduled for deletion; those on   deletion before it was made;
+//                   the way to <dir> recorded (footprint/Made.h)   the record, by the uninstall
 //   ReplaceEarlier  the earlier installation taken by its own      its entry still stands: its
 //                   uninstaller ("shh"), but its entry and file    uninstaller takes the rest
 //   Register        moving: the earlier folder's uninstaller gone; the new entry's uninstaller
@@ -19,30 +21,29 @@
 //                   then the staging folder gone: all is in place
 //   StartMenu       the links                                      the same
 //   Assocs          the registrations                              the same
+// clang-format on
 //
 // A power cut is harsher: the file system keeps names and sizes, not bytes
 // that were never flushed, and the registry reaches the disk lazily. So each
 // step flushes what the next one counts on:
 //
-//   step            flushed within it                              what a power cut right after it
-//   leaves Stage           the schedule of deletions, before the first    the staged files, whole
-//   or not: deleted
-//                   staged file; each staged member once written   at the start, as scheduled
-//   ReplaceEarlier  -                                              the earlier installation partly
-//   gone, its
-//                                                                  entry (maybe the older record)
-//                                                                  and its uninstaller's file: as a
-//                                                                  kill leaves it
-//   Register        the entry, before the uninstaller it names is  the entry, and the uninstaller
-//   it names
-//                   moved in; the members record, before any       with its bytes (flushed when
-//                   staged) other member is
-//   Place           -                                              members with their bytes, and
-//   the record
-//                                                                  that lists them
-//   StartMenu,      -                                              links and registrations maybe
-//   lost or Assocs                                                         empty: the next Install
-//   writes them again
+// clang-format off
+//   step            flushed within it                      what a power cut right after it leaves
+//   Stage           the schedule of deletions and the      the staged files, whole or not: deleted
+//                   folders made on the way, before the    at the start, as scheduled
+//                   first staged file; each staged member
+//                   once written
+//   ReplaceEarlier  -                                      the earlier installation partly gone, its
+//                                                          entry (maybe the older record) and its
+//                                                          uninstaller's file: as a kill leaves it
+//   Register        the entry, before the uninstaller it   the entry, and the uninstaller it names
+//                   names is moved in; the members         with its bytes (flushed when staged)
+//                   record, before any other member is
+//   Place           -                                      members with their bytes, and the record
+//                                                          that lists them
+//   StartMenu,      -                                      links and registrations maybe lost or
+//   Assocs                                                 empty: the next Install writes them again
+// clang-format on
 //
 // Until the earlier uninstaller has succeeded, a failure takes back what
 // was staged and the dialog stays: the machine is as it was. After it, a

@@ -80,9 +80,9 @@ void SETUP::Browse(LPARAM)
         return;
     // Said at once, not when Install is pressed. A "?" in a folder's path
     // is a character the code page lacks: no folder is named so.
-    const char* why = StrFind(path, '?')         ? NOT_IN_CODE_PAGE
-                      : !Propose(path, dir)      ? TooLong(msg)
-                                                 : DirProblem(dir, msg);
+    const char* why = StrFind(path, '?')    ? NOT_IN_CODE_PAGE
+                      : !Propose(path, dir) ? TooLong(msg)
+                                            : DirProblem(dir, msg);
     if (why) {
         Hey(why, 0);
         return;

@@ -84,6 +84,11 @@ int Unplant::Finish(const char* tail)
     while (*tail == ' ')
         ++tail;
     DBGF("{ Unplant::Finish original=%s", tail);
+    // Our own command line names a path; any other is no work of ours.
+    if (StrLen(tail) >= PATHBUF) {
+        DBG("} Unplant::Finish original too long");
+        return UNPLANT_NOT_REMOVED;
+    }
     WaitForSingleObject((HANDLE)(UINT_PTR)h, INFINITE);
     CloseHandle((HANDLE)(UINT_PTR)h);
     // The system may hold the image a moment after the process has ended.

@@ -3,7 +3,8 @@
 // Steps come from the command line and run in order; the first that fails
 // ends the run with exit code 1 (and ends the installer).
 //
-//   start EXE | run COMMAND-LINE | dialog | edit-is TEXT | check-is 0|1 | set-edit TEXT | uncheck
+//   start EXE | run COMMAND-LINE | dialog | edit-is TEXT | check-is 0|1 | set-edit TEXT |
+//   set-edit-w TEXT (sent as Unicode) | uncheck
 //   click ID | box CAPTION TEXT-PREFIX | answer CAPTION TEXT-PREFIX BUTTON-ID
 //   (any-box, any-answer: a box of any process, such as the uninstaller an installer runs)
 //   picker ok|cancel | product NAME
@@ -211,6 +212,15 @@ int main(int argc, char** argv)
                 Fail("check box state " + std::to_string(got));
         } else if (step == "set-edit") {
             SendMessageA(Item(1025), WM_SETTEXT, 0, (LPARAM)arg().c_str());
+        } else if (step == "set-edit-w") {
+            // As typed, in Unicode: letters the ANSI code page may lack.
+            arg();
+            int n = 0;
+            LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &n);
+            if (!wide || (int)i + 1 >= n)
+                Fail("no wide argument");
+            SendMessageW(Item(1025), WM_SETTEXT, 0, (LPARAM)wide[i + 1]);
+            LocalFree(wide);
         } else if (step == "uncheck") {
             PostMessageA(Item(1027), BM_CLICK, 0, 0);
             Sleep(300);

@@ -59,6 +59,17 @@ class World:
         self.installer = self.win(os.path.join(self.build, "TunewranglerSetup.exe"))
         self.product = os.path.join(self.build, "demo-product")
         self.problems = []
+        # The Windows code page the programs run in, from the locale Wine
+        # takes it from (None: the machine's own, a Western one).
+        self.codepage, self.locale = None, None
+
+    def in_code_page(self, codepage, locale):
+        self.codepage, self.locale = codepage, locale
+
+    def ansi(self, text):
+        """text as the programs' ANSI strings are read back (a trace line,
+        the driver's output): its bytes in the code page."""
+        return text.encode("cp%d" % self.codepage).decode("latin-1") if self.codepage else text
 
     @staticmethod
     def win(host_path):
@@ -69,9 +80,13 @@ class World:
         unless a program beside it still runs, waits for the registry files;
         returns (stdout, trace lines)."""
         env = dict(os.environ, WINEDEBUG="-all,+debugstr")
+        if self.locale:
+            env["LC_ALL"] = self.locale
         # Files, not pipes: a process the driver's run started may outlive it
-        # (Explorer, restarted for a window) and would hold a pipe open.
-        with tempfile.TemporaryFile("w+", errors="replace") as o, \
+        # (Explorer, restarted for a window) and would hold a pipe open. The
+        # driver writes in the programs' code page.
+        out_encoding = "cp%d" % self.codepage if self.codepage else None
+        with tempfile.TemporaryFile("w+", encoding=out_encoding, errors="replace") as o, \
                 tempfile.TemporaryFile("w+", errors="replace") as e:
             p = subprocess.Popen([*under, *self.wine, os.path.join(self.build, "e2e", "driver.exe"), *steps],
                                  stdout=o, stderr=e, text=True, env=env)
@@ -135,11 +150,11 @@ class World:
 
     def shortcuts(self, d):
         host = self.prefix.c(START)
-        home = lnkinfo(os.path.join(host, "_Tunewrangler_Homepage.lnk"))
+        home = lnkinfo(os.path.join(host, "_Tunewrangler_Homepage.lnk"), self.codepage)
         self.check(home.get("Working directory") == d, "home page link working dir %r" % home)
         self.check("tunewrangler.example" in home.get("Name", ""), "home page link target %r" % home)
         for name in PROGRAMS:
-            f = lnkinfo(os.path.join(host, name + ".lnk"))
+            f = lnkinfo(os.path.join(host, name + ".lnk"), self.codepage)
             self.check(f.get("Local path") == "%s\\%s.exe" % (d, name), "%s.lnk target %r" % (name, f))
             self.check(f.get("Working directory", "") == "", "%s.lnk working dir %r" % (name, f))
             self.check(f.get("Show Window value") == "0x00000000", "%s.lnk show cmd %r" % (name, f))
@@ -725,9 +740,133 @@ def move_then_uninstall(w):
     w.classes(moved)
     uninstall(w, moved, "box", "Remove Tunewrangler", "Tunewrangler has been removed.")
     w.check(gone_soon(w, w.prefix.c(moved)), "the second folder is still there")
+    w.check(gone_soon(w, w.prefix.c("C:\\Moved")), "the folder made on the way is still there")
     w.prefix.flush()
     w.check(w.snapshot() == before, "the machine differs from the first baseline")
     w.drive("rm", "C:\\Moved")
+
+
+# Windows in Japanese, Chinese and Korean: ANSI paths in a double-byte code
+# page, where a character's second byte may be that of "\\", "|" or a letter.
+
+DOUBLE_BYTE = {932: "ja_JP.UTF-8", 936: "zh_CN.UTF-8", 949: "ko_KR.UTF-8", 950: "zh_TW.UTF-8"}
+
+
+def with_second(codepage, byte):
+    """A CJK character whose code-page form has byte as its second byte, or
+    None (code page 949 has no second byte "\\" or "|")."""
+    for o in list(range(0x4E00, 0x9FA6)) + list(range(0xAC00, 0xD7A4)):
+        try:
+            b = chr(o).encode("cp%d" % codepage)
+        except UnicodeEncodeError:
+            continue
+        if len(b) == 2 and b[1] == byte:
+            return chr(o)
+    return None
+
+
+def double_byte_folders(codepage):
+    """Folder names for codepage: a second byte "\\" inside the first and
+    as the last byte of the third, "|" in the second (letters where the page
+    has neither), and a last folder again that differs from the third only in
+    a second byte "A" against "a"."""
+    if codepage == 932:  # 表 0x95 0x5C, ポ 0x83 0x7C, 能 0x94 0x5C; ア 0x83 0x41, ヂ 0x83 0x61
+        return ["発表会", "ポップ", "ア機能", "ヂ機能"]
+    slash = with_second(codepage, 0x5C) or with_second(codepage, 0x5A)
+    bar = with_second(codepage, 0x7C) or with_second(codepage, 0x7A)
+    lead = lambda c: c.encode("cp%d" % codepage)[0]
+    upper = with_second(codepage, 0x41)
+    lower = next(chr(o) for o in range(0x4E00, 0xD7A4)
+                 if len(chr(o).encode("cp%d" % codepage, "ignore")) == 2
+                 and chr(o).encode("cp%d" % codepage) == bytes([lead(upper), 0x61]))
+    if codepage == 949:  # Korean: music, program
+        return ["음악", "프로그램", "w" + upper + slash, "w" + lower + slash]
+    return ["x" + slash + "y", bar + "z", "w" + upper + slash, "w" + lower + slash]
+
+
+def drive_listing(w):
+    """Every folder and file of drive C: but Windows' own and the users'."""
+    top = w.prefix.c("C:\\")
+    found = set()
+    for root, dirs, files in os.walk(top):
+        if root == top:
+            dirs[:] = [d for d in dirs if d.lower() not in ("windows", "users")]
+        for n in dirs + files:
+            found.add(os.path.relpath(os.path.join(root, n), top))
+    return found
+
+
+def in_double_byte_code_page(codepage):
+    """Under codepage: an install into folders whose names hold second bytes
+    equal to "\\" and "|" puts every member there and nothing new elsewhere
+    but the Start Menu folder and the folders on the way, with the entry,
+    the shell's command lines and the links naming that folder; a move to a
+    folder that differs only in a second byte "A" against "a"; the stored
+    quiet uninstall then leaves the drive and the registry as they were,
+    the made folders included."""
+    def scenario(w):
+        w.in_code_page(codepage, DOUBLE_BYTE[codepage])
+        names = double_byte_folders(codepage)
+        enc = [n.encode("cp%d" % codepage) for n in names]
+        if codepage != 949:
+            assert b"\\" in enc[0][1:-1] and b"|" in enc[1] and enc[2].endswith(b"\\"), enc
+        assert len(enc[2]) == len(enc[3]) and sum(a != b for a, b in zip(enc[2], enc[3])) == 1
+        top = "C:\\" + names[0]
+        first, second = [top + "\\" + names[1] + "\\" + n for n in names[2:]]
+        w.clean()
+        w.drive("rm", top)
+        before, files_before = w.snapshot(), drive_listing(w)
+
+        out, tr = w.drive("start", w.installer, "dialog", "set-edit", first, "click", "1016",
+                          "box", "Install is complete", "You're", "product", "Tunewrangler",
+                          "exit", "0")
+        w.files_match(first)
+        w.uninstall_entry(first)
+        w.classes(first)
+        w.shortcuts(first)
+        w.check('"%s\\Tunewrangler.exe"' % first in out, "product command line: " + out)
+        start = os.path.relpath(w.prefix.c(START), w.prefix.c("C:\\"))
+        mine = os.path.relpath(w.prefix.c(top), w.prefix.c("C:\\"))
+        new = drive_listing(w) - files_before
+        stray = sorted(n for n in new if not n.startswith((mine + os.sep, start)) and n != mine)
+        w.check(not stray, "written outside the install folder: %r" % stray)
+        w.check(in_order(tr, ["made on the way: " + w.ansi(top + "\\" + names[1]),
+                              "made on the way: " + w.ansi(top)]),
+                "the folders on the way were not recorded")
+
+        # The earlier folder is proposed; the second differs in one byte.
+        w.drive("start", w.installer, "dialog", "edit-is", first, "set-edit", second,
+                "click", "1016", "box", "Install is complete", "You're",
+                "product", "Tunewrangler", "exit", "0")
+        w.check(not os.path.exists(w.prefix.c(first)), "the earlier folder is still there")
+        w.files_match(second)
+        w.uninstall_entry(second)
+        w.shortcuts(second)
+
+        line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
+        w.drive("run", line, "exit", "0")
+        w.check(gone_soon(w, w.prefix.c(top)), "the folders made on the way are still there")
+        w.prefix.flush()
+        w.check(w.snapshot() == before, "the registry or Program Files differ from before")
+        w.check(drive_listing(w) == files_before,
+                "drive C: differs: %r" % sorted(drive_listing(w) ^ files_before))
+    scenario.__name__ = "double_byte_%d" % codepage
+    return scenario
+
+
+def not_in_code_page(w):
+    """On a Western code page, a folder typed in letters it lacks (or has
+    only a look-alike of) gets a box that says so; nothing is written."""
+    w.clean()
+    before = w.snapshot()
+    why = "Install Dir holds characters that this Windows' language setting for non-Unicode"
+    steps = ["start", w.installer, "dialog"]
+    for d in ["C:\\音楽\\Tunewrangler", "C:\\\u015ctudio\\Tunewrangler"]:
+        steps += ["set-edit-w", d, "click", "1016", "box", "Hey...", why]
+    w.drive(*steps, "close", "exit", "0")
+    w.check(w.snapshot() == before, "a refusal wrote something")
+    for d in ["C:\\Studio", "C:\\Stud"]:
+        w.check(not os.path.exists(w.prefix.c(d)), d + " was made")
 
 
 def older_build(w, version, renamed=None):
@@ -1359,8 +1498,9 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              uninstall_restores, reinstall_then_uninstall, look_then_close, unfit_drives,
              move_then_uninstall, downgrade, held_while_uninstalling, quiet_uninstall_as_stored, high_dpi,
              one_at_a_time, upgrade_while_running, upgrade_blocked_member, held_after_its_end,
-             scanned, quiet_uninstall_held, flush_order, started_as_user, kills_in_install,
-             kills_in_upgrade, kills_in_uninstall]
+             scanned, quiet_uninstall_held, flush_order, started_as_user, not_in_code_page] + [
+             in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
+             kills_in_install, kills_in_upgrade, kills_in_uninstall]
 
 
 def round_trip(w):

@@ -8,14 +8,17 @@ import subprocess
 REG_SZ, REG_EXPAND_SZ, REG_DWORD = "REG_SZ", "REG_EXPAND_SZ", "REG_DWORD"
 
 
-def _unescape(s):
+def _unescape(s, hex_digits=4):
+    """A registry file's escapes (\\x with up to four hex digits, a UTF-16
+    unit) or, with hex_digits 2, a trace line's (one byte of an ANSI string,
+    which a letter a to f may follow)."""
     out, i = [], 0
     while i < len(s):
         c = s[i]
         if c == "\\" and i + 1 < len(s):
             n = s[i + 1]
             if n == "x":
-                m = re.match(r"[0-9a-fA-F]{1,4}", s[i + 2:])
+                m = re.match(r"[0-9a-fA-F]{1,%d}" % hex_digits, s[i + 2:])
                 out.append(chr(int(m.group(0), 16)))
                 i += 2 + len(m.group(0))
                 continue
@@ -98,8 +101,11 @@ class Prefix:
         return os.path.join(self.path, "drive_c", *[p for p in windows_path[3:].split("\\") if p])
 
 
-def lnkinfo(path):
-    out = subprocess.run(["lnkinfo", path], capture_output=True, text=True, check=True).stdout
+def lnkinfo(path, codepage=None):
+    """A link's fields; codepage (932, ...) reads its ANSI strings in that
+    Windows code page."""
+    cmd = ["lnkinfo"] + (["-c", "windows-%d" % codepage] if codepage else []) + [path]
+    out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
     fields = {}
     for line in out.splitlines():
         m = re.match(r"^\t+([A-Za-z ]+?)\s*: ?(.*)$", line)
@@ -115,5 +121,5 @@ def trace(stderr):
     for line in stderr.splitlines():
         m = re.search(r':debugstr:OutputDebugStringA "(.*)"(?:\.\.\.)?$', line)
         if m:
-            lines.append(_unescape(m.group(1)))
+            lines.append(_unescape(m.group(1), 2))
     return lines

@@ -139,16 +139,12 @@ TEST_F(GlomTool, ListShowsNameLengthAndOffset)
 
 TEST_F(GlomTool, RefusesNamesTheInstallerCannotWriteSafely)
 {
-    const char* bad[] = {"back\\slash",
-                         "dri:ve",
-                         "tab\there",
-                         "trailing.",
-                         "NUL.txt",
-                         "com1",
+    const char* bad[] = {"back\\slash", "dri:ve", "tab\there", "trailing.", "NUL.txt", "com1",
                          "abcdefghijklmnopqrstuvwxyz",
                          // No code page travels with the archive: each
                          // Windows language would write another name.
-                         "\xC3\x9C" "berblick.txt",
+                         "\xC3\x9C"
+                         "berblick.txt",
                          "caf\xE9.txt"};
     for (const char* name : bad) {
         fs::remove_all(in);
