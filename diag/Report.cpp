@@ -79,12 +79,20 @@ static void WritePage(const char* msg, const char* msg2)
     DBG("die c");
     File::Put(path, page, StrLen(page));
     DBG(path);
-    // The user's own browser, where it may read the page: not the one this
-    // elevated process would start, nor from a crashed process.
-    if (inCrashHandler)
-        ShellExecuteA(0, "open", path, 0, 0, SW_SHOWNORMAL);
-    else
-        OpenAsUser(path, 0, 0, true);
+    // The user's own browser, where it may read the page, started by the
+    // desktop shell. Never one started by this process where the shell is
+    // another account's (over-the-shoulder elevation: its Open and Save
+    // dialogs would start anything as the administrator), nor from a crashed
+    // process, which cannot ask the shell: a box names the page instead.
+    if (inCrashHandler || !OpenAsUser(path, 0, 0, true)) {
+        char box[2 * PATHBUF];
+        wsprintfA(box, "Tunewrangler's setup has stopped on an error.\r\n\r\n"
+                       "What happened is written in\r\n%s\r\n"
+                       "Please open it in your browser and send it to us.",
+                  path);
+        DBG(box);
+        MessageBoxA(0, box, "Tunewrangler", MB_OK | MB_ICONERROR | MB_TOPMOST);
+    }
     DBG("die d");
 }
 

@@ -6,7 +6,7 @@
 
 #include "diag/Diag.h"
 
-bool OneAtATime(bool handOn)
+bool OneAtATime(bool handOn, bool quiet)
 {
     SECURITY_ATTRIBUTES sa = {sizeof(sa), 0, handOn};
     // In the Global namespace: a second user of the machine (another session,
@@ -16,6 +16,9 @@ bool OneAtATime(bool handOn)
     CreateMutexA(&sa, FALSE, "Global\\Tunewrangler.Setup");
     if (GetLastError() != ERROR_ALREADY_EXISTS)
         return true;
+    DBG("another installer or uninstaller runs");
+    if (quiet)
+        return false;
     HWND running = FindWindowA(0, "SETUP Tunewrangler");
     if (!running || !SetForegroundWindow(running))
         Hey("Tunewrangler is being installed or removed: try again when that is done.", 0);

@@ -144,10 +144,30 @@ void DeGlom::Unstage(const char* dir, unsigned made)
 
 void DeGlom::Record()
 {
-    RegPut members("m", MEMBERS_KEY);
-    for (Glom::Walk r(glom); r.Next();)
-        members.PutDword(r.name, r.len);
-    members.Flush(); // on the disk before a member is put in place
+    {
+        RegPut members("m", MEMBERS_KEY);
+        for (Glom::Walk r(glom); r.Next();)
+            members.PutDword(r.name, r.len);
+        members.Flush(); // on the disk before a member is put in place
+    }
+    // Then this archive's members alone: an earlier version's names, left by
+    // an uninstaller that did not run, must not reach the new uninstaller,
+    // which would delete a user's file of that name. Taken after the new
+    // ones are in, so that a crash between leaves too many names, not too few.
+    char name[PATHBUF];
+    for (unsigned i = 0; RegGet(MEMBERS_KEY).ValueName(i, name);)
+        if (Carried(name))
+            ++i;
+        else
+            RegRemoveValue("m", MEMBERS_KEY, name);
+}
+
+bool DeGlom::Carried(const char* name)
+{
+    for (Glom::Walk m(glom); m.Next();)
+        if (Glom::SameIgnoringCase(m.name, name))
+            return true;
+    return false;
 }
 
 unsigned DeGlom::Need()

@@ -26,8 +26,10 @@ public:
     static void Unstage(const char* dir, unsigned made);
     // The archive, for a walk of its members (Glom::Walk).
     static const unsigned char* Archive() { return glom; }
-    // Records every member (MEMBERS_KEY) for the uninstaller.
+    // Records every member (MEMBERS_KEY) for the uninstaller, and no other name.
     static void Record();
+    // Whether the archive holds a member of that name (any case).
+    static bool Carried(const char* name);
 
     // What extraction takes of a drive, in bytes: every member in whole 4 KiB
     // clusters. What an earlier installation will free is not counted.

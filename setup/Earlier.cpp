@@ -2,6 +2,7 @@
 // uninstaller run only once the new members are staged.
 #include "setup/SETUP.h"
 
+#include "app/Application.h"
 #include "diag/Diag.h"
 #include "sys/File.h"
 #include "sys/Format.h"
@@ -18,6 +19,11 @@ static bool EarlierUninstaller(char* exe)
         *quote = 0;
     return *exe != 0;
 }
+
+// What the box says when the earlier uninstaller did not take its installation.
+#define EARLIER_AS_IT_WAS                                                                          \
+    "Nothing was installed.\r\n"                                                                   \
+    "Delete that uninstaller and press Install again to install over Tunewrangler."
 
 // Only a folder the Install button would take, else the default stays.
 void SETUP::ProposeEarlier()
@@ -57,9 +63,26 @@ bool SETUP::ReplaceEarlier()
 {
     if (!*earlier)
         return true;
-    char cmd[PATHBUF + 8];
+    char cmd[PATHBUF + 8], text[PATHBUF];
+    unsigned long error = 0;
+    // The dialog answers while it waits, but takes no clicks: a second
+    // Install would start over inside this one.
+    EnableWindow(App.main, FALSE);
     // Quoted, or a path with a blank would let the system try C:\Program.exe first.
-    unsigned rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", earlier));
-    DBGF("earlier uninstaller ended rc=%d", (int)rc);
-    return !rc;
+    unsigned rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", earlier), &error);
+    EnableWindow(App.main, TRUE);
+    DBGF("earlier uninstaller ended rc=%d error=%d", (int)rc, (int)error);
+    // A damaged file, one blocked by policy; or one that ended without a
+    // word of its own (1: it said why in its box).
+    if (error)
+        StrFormat(msg, sizeof(msg),
+                  "The uninstaller of the installed Tunewrangler did not start:\r\n"
+                  "%s\r\n%s" EARLIER_AS_IT_WAS,
+                  earlier, SysText(error, text));
+    else if (rc && rc != 1)
+        StrFormat(msg, sizeof(msg),
+                  "The uninstaller of the installed Tunewrangler failed (exit code %d):\r\n"
+                  "%s\r\n" EARLIER_AS_IT_WAS,
+                  (int)rc, earlier);
+    return !error && !rc;
 }

@@ -267,27 +267,44 @@ void SETUP::UninstallEntry()
     key.Flush(); // on the disk before the uninstaller it names is put in place
 }
 
+// The installation is whole by now: a Start Menu the machine will not take
+// (a file where its folder goes, a link that cannot be saved over) gets a
+// box, and the install goes on.
 bool SETUP::StartMenu()
 {
     DBGF("making start menu at %s", start);
     // The ANSI form of a path shows "?" for each character the code page
     // lacks; a folder too deep for the links' names is no better.
     bool deep = StrLen(start) + START_LINK_ROOM > PATHBUF - 1;
-    if (deep || StrFind(start, '?')) {
-        Hey(StrFormat(msg, sizeof(msg),
-                      "%s\r\nso I can't make your Start Menu entries :(\r\n"
-                      "You'll have to do that manually :(",
-                      deep ? "Your Start Menu's path is too long"
-                           : "Sorry, you must have a foreign language version of windows"),
-            0);
-        return true;
-    }
-    File::PathMake(start);
-    char lnk[PATHBUF], target[PATHBUF];
-    File::Link(StrFormat(lnk, sizeof(lnk), "%s\\" HOME_LINK, start), HOME_PAGE_URL, dir);
-    for (const char* name : SHORTCUT_PROGRAMS)
-        File::Link(StrFormat(lnk, sizeof(lnk), "%s\\%s.lnk", start, name),
-                   StrFormat(target, sizeof(target), "%s\\%s.exe", dir, name), 0);
+    if (deep || StrFind(start, '?'))
+        return NoStartMenu(deep ? "Your Start Menu's path is too long"
+                                : "Sorry, you must have a foreign language version of windows");
+    char lnk[PATHBUF], target[PATHBUF], text[PATHBUF];
+    unsigned made;
+    if (unsigned long error = File::PathMake(start, &made))
+        return NoStartMenu(
+            StrFormat(msg, sizeof(msg), "Couldn't make %s\r\n%s", start, SysText(error, text)));
+    long error = 0;
+    File::Link(StrFormat(lnk, sizeof(lnk), "%s\\" HOME_LINK, start), HOME_PAGE_URL, dir, &error);
+    for (const char* const* name = SHORTCUT_PROGRAMS;
+         !error && name != SHORTCUT_PROGRAMS + SHORTCUTS; ++name)
+        File::Link(StrFormat(lnk, sizeof(lnk), "%s\\%s.lnk", start, *name),
+                   StrFormat(target, sizeof(target), "%s\\%s.exe", dir, *name), 0, &error);
+    if (error)
+        return NoStartMenu(StrFormat(msg, sizeof(msg), "Couldn't save %s\r\n%s", lnk,
+                                     SysText((unsigned long)error, text)));
+    return true;
+}
+
+// Why there are no Start Menu entries: said, and the install goes on.
+bool SETUP::NoStartMenu(const char* why)
+{
+    char box[3 * PATHBUF];
+    Hey(StrFormat(box, sizeof(box),
+                  "%s\r\nso I can't make your Start Menu entries :(\r\n"
+                  "You'll have to do that manually :(",
+                  why),
+        0);
     return true;
 }
 

@@ -89,6 +89,7 @@ private:
     bool Place();
     bool Placed(bool uninstaller);
     bool StartMenu();
+    bool NoStartMenu(const char* why);
     bool Assocs();
     void UninstallEntry();
 

@@ -112,7 +112,7 @@ void File::PathUnmake(const char* path, unsigned made)
         RemoveDirectoryA(w);
 }
 
-unsigned RunWait(const char* cmdLine)
+unsigned RunWait(const char* cmdLine, unsigned long* error)
 {
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
@@ -124,9 +124,24 @@ unsigned RunWait(const char* cmdLine)
     if (StrLen(cmdLine) >= sizeof(cmd))
         Die(cmdLine, "command line too long", 99, true);
     StrCopy(cmd, cmdLine);
-    if (!CreateProcessA(0, cmd, 0, 0, FALSE, CREATE_NO_WINDOW, 0, 0, &si, &pi))
-        Err(cmdLine, 99);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    if (!CreateProcessA(0, cmd, 0, 0, FALSE, CREATE_NO_WINDOW, 0, 0, &si, &pi)) {
+        if (!error)
+            Err(cmdLine, 99);
+        *error = GetLastError(); // a damaged file, one blocked by policy
+        return 0;
+    }
+    if (error)
+        *error = 0;
+    // Paint, WM_NULL and the like are answered; what the user does to a
+    // window of this thread is the caller's to keep out (EnableWindow).
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG m;
+        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

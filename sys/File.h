@@ -25,11 +25,18 @@ public:
     static unsigned long PathMake(const char* path, unsigned* made = 0);
     // Removes the made deepest folders of path, when empty.
     static void PathUnmake(const char* path, unsigned made);
-    static void Link(const char* lnk, const char* target, const char* workDir);
+    // A link that cannot be saved is fatal; when error is given, its code
+    // (an HRESULT) is returned there instead (0: saved).
+    static void Link(const char* lnk, const char* target, const char* workDir,
+                     long* error = 0);
 
 private:
     HANDLE handle;
 };
 
-unsigned RunWait(const char* cmdLine);
+// Runs cmdLine and waits for its end, answering this thread's window
+// messages meanwhile (a dialog that waits is not "not responding"). A
+// program that cannot be started is fatal; when error is given, the system's
+// error is returned there instead (0: it ran) and so is 0.
+unsigned RunWait(const char* cmdLine, unsigned long* error = 0);
 char* ExePath(char* buf260);

@@ -36,8 +36,26 @@ static bool Momentary(DWORD error)
            error == ERROR_ACCESS_DENIED;
 }
 
+// A read-only member (copied from a CD, or marked so by a cautious user)
+// opens for deletion but cannot be deleted or replaced: what the operation
+// will take loses that attribute first, and one whose attribute cannot be
+// cleared fails at once, no short hold to wait out.
+static unsigned long Writable(const char* path)
+{
+    DWORD attr = GetFileAttributesA(path);
+    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_READONLY) ||
+        (attr & FILE_ATTRIBUTE_DIRECTORY))
+        return 0;
+    if (!SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY))
+        return GetLastError();
+    DBGF("read-only: %s, made writable", path);
+    return 0;
+}
+
 static unsigned long Patiently(FileOp op, const char* path, const char* to)
 {
+    if (unsigned long error = Writable(to ? to : path))
+        return error;
     for (unsigned n = 1;; ++n) {
         if (op(path, to))
             return 0;

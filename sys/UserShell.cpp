@@ -115,8 +115,7 @@ static IShellDispatch2* DesktopShell(const char** failed, long* hwnd)
     return shell;
 }
 
-// The account a process runs as, into sid (SECURITY_MAX_SID_SIZE bytes).
-static bool UserOf(HANDLE process, void* sid)
+bool UserOf(HANDLE process, void* sid)
 {
     HANDLE token;
     if (!OpenProcessToken(process, TOKEN_QUERY, &token))
@@ -148,7 +147,7 @@ static bool SameUser(HWND desktop)
     return same;
 }
 
-void OpenAsUser(const char* file, const char* params, const char* dir, bool sameUser)
+bool OpenAsUser(const char* file, const char* params, const char* dir, bool sameUser)
 {
     const char* failed = 0;
     long hwnd = 0;
@@ -156,13 +155,10 @@ void OpenAsUser(const char* file, const char* params, const char* dir, bool same
     // uninstaller, which has none.
     bool started = CoInitialize(0) == S_OK;
     IShellDispatch2* shell = DesktopShell(&failed, &hwnd);
-    const char* why = "no desktop shell to ask";
-    if (shell && sameUser &&
-        !SameUser(GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd)) {
+    bool other = shell && sameUser &&
+                 !SameUser(GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd);
+    if (other)
         Drop(shell);
-        why = "the desktop shell runs as another account";
-        failed = "SameUser";
-    }
     if (shell) {
         Bstr f(file), p(params ? params : ""), d(dir ? dir : ""), verb("open");
         VARIANT show;
@@ -175,10 +171,15 @@ void OpenAsUser(const char* file, const char* params, const char* dir, bool same
     }
     if (started)
         CoUninitialize();
+    if (other) {
+        DBGF("the desktop shell runs as another account: %s not opened", file);
+        return false;
+    }
     if (!failed) {
         DBGF("opened %s by the desktop shell", file);
-        return;
+        return true;
     }
-    DBGF("%s (%s failed): opened %s by this process", why, failed, file);
+    DBGF("no desktop shell to ask (%s failed): opened %s by this process", failed, file);
     ShellExecuteA(0, "open", file, params, dir, SW_SHOWNORMAL);
+    return true;
 }

@@ -10,5 +10,11 @@
 // to ask (a shell replacement, a server without a desktop, any step failing)
 // this process opens it with ShellExecuteA. sameUser: only a shell that runs
 // as this process's own account (a file in this account's profile, which
-// another user's programs may not read). The trace says which way it went.
-void OpenAsUser(const char* file, const char* params, const char* dir, bool sameUser);
+// another user's programs may not read); where the shell is another
+// account's, nothing is opened (a program of ours started here would run
+// with rights the signed-in user does not have) and the result is false.
+// The trace says which way it went.
+bool OpenAsUser(const char* file, const char* params, const char* dir, bool sameUser);
+
+// The account a process runs as, into sid (SECURITY_MAX_SID_SIZE bytes).
+bool UserOf(void* process, void* sid);

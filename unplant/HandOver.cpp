@@ -11,8 +11,8 @@
 #include "sys/Format.h"
 #include "footprint/Footprint.h"
 #include "footprint/Made.h"
+#include "sys/AdminFolder.h"
 #include "sys/Reg.h"
-#include "unplant/HandOverFolder.h"
 
 // The copy runs with this program's rights, an administrator's: whoever could
 // swap its file, plant one of its name, or move its folder between the copy
@@ -30,18 +30,15 @@
 // The copy is started as: "<copy>" finish <handle of this process> <this program's path>
 bool Unplant::HandOver()
 {
-    char base[PATHBUF], name[32], copy[PATHBUF], cmd[3 * PATHBUF];
-    UINT n = GetWindowsDirectoryA(base, PATHBUF);
-    if (!n || n + 40 >= PATHBUF)
+    char copy[PATHBUF], cmd[3 * PATHBUF];
+    AdminFolder folder;
+    if (!folder.MakeInTemp())
         return false;
-    StrAppend(base, "\\Temp");
-    HandOverFolder folder;
-    for (int tries = 0; !folder.Make(base, HandOverFolder::RandomName(name));)
-        if (++tries == 8)
-            return false;
     StrFormat(copy, sizeof(copy), "%s\\" UNPLANT_EXE, folder.path);
     HANDLE held = INVALID_HANDLE_VALUE, me = 0;
-    if (CopyFileA(self, copy, TRUE))
+    // The copy keeps no read-only attribute of the original's: it is to be
+    // deleted at the next start.
+    if (CopyFileA(self, copy, TRUE) && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL))
         held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
     // The copy inherits a handle to this process: no process id to be reused.
     bool started = held != INVALID_HANDLE_VALUE &&
@@ -91,7 +88,9 @@ int Unplant::Finish(const char* tail)
     }
     WaitForSingleObject((HANDLE)(UINT_PTR)h, INFINITE);
     CloseHandle((HANDLE)(UINT_PTR)h);
-    // The system may hold the image a moment after the process has ended.
+    // The system may hold the image a moment after the process has ended;
+    // a read-only file would never go.
+    SetFileAttributesA(tail, FILE_ATTRIBUTE_NORMAL);
     bool gone = false;
     for (int i = 0;
          i < 100 && !(gone = DeleteFileA(tail) || GetLastError() == ERROR_FILE_NOT_FOUND); ++i)

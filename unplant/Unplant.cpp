@@ -24,9 +24,13 @@ Unplant::Unplant(UnplantMode m) : mode(m), removed(0)
     PathUp(dir);
 }
 
+// Unattended ("/S") no one reads a box: the trace and the exit code say it.
+// Otherwise above every window: a later installer's dialog is topmost.
 void Unplant::Say(const char* text)
 {
-    Hey(text, CAPTION);
+    DBG(text);
+    if (mode != SILENT)
+        MessageBoxA(0, text, CAPTION, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
 }
 
 int Unplant::Run()
@@ -158,7 +162,7 @@ bool Unplant::Ask(const char* name, unsigned long error)
         StrFormat(msg, sizeof(msg), "Couldn't remove %s\\%s\r\n%s", dir, name,
                   SysText(error, text));
     DBG(msg);
-    if (MessageBoxA(0, msg, CAPTION, MB_RETRYCANCEL | MB_ICONWARNING) == IDRETRY)
+    if (MessageBoxA(0, msg, CAPTION, MB_RETRYCANCEL | MB_ICONWARNING | MB_TOPMOST) == IDRETRY)
         return true;
     // Run by a later installer ("shh"), it says what that installer needs.
     StrFormat(msg, sizeof(msg),

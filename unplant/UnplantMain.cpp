@@ -15,7 +15,9 @@ int AppMain()
                                                       : ASK;
     // An installer's own run ("shh") is part of that installer's turn; the
     // copy that deletes this program inherits the guard with its handles.
-    if (mode != SHH && !OneAtATime(true))
-        return UNPLANT_DONE;
+    // Unattended ("/S"), no box and no dialog brought forward: the exit
+    // code tells the package manager.
+    if (mode != SHH && !OneAtATime(true, mode == SILENT))
+        return UNPLANT_BUSY;
     return Unplant(mode).Run();
 }

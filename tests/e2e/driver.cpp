@@ -11,7 +11,8 @@
 //   close | exit CODE | no-dialog MS | no-box MS | sleep MS | hold PATH | release
 //   regset KEY NAME DATA | regput ROOT KEY NAME DATA | regdword ROOT KEY NAME N | regunset ROOT KEY
 //   NAME | regdel ROOT KEY layout | no-key KEY | file-has PATH TEXT | no-file PATH TEXT | rm PATH |
-//   shell-open VERB FILE | crash-thread | second EXE | second-box CAPTION TEXT-PREFIX |
+//   shell-open VERB FILE | crash-thread | second EXE | second-run COMMAND-LINE |
+//   second-box CAPTION TEXT-PREFIX | topmost CAPTION | answers MS |
 //   second-exit CODE MS | dialogs N | wait-box CAPTION TEXT-PREFIX | end-process EXE-NAME
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -181,6 +182,27 @@ int main(int argc, char** argv)
         } else if (step == "second") {
             // Another start of a program while the first runs.
             Start(arg(), &second);
+        } else if (step == "second-run") {
+            // The same with a command line as stored (a package manager's).
+            STARTUPINFOA si{};
+            si.cb = sizeof(si);
+            std::string cmd = arg();
+            if (!CreateProcessA(0, &cmd[0], 0, 0, FALSE, 0, 0, 0, &si, &second))
+                Fail("cannot run " + a[i]);
+        } else if (step == "topmost") {
+            // A box of any process, left open, that no topmost window covers.
+            std::string caption = arg();
+            HWND box = Find(0, caption, dialog);
+            if (!box)
+                Fail("no message box [" + caption + "]");
+            if (!(GetWindowLongA(box, GWL_EXSTYLE) & WS_EX_TOPMOST))
+                Fail("the box [" + caption + "] is not topmost");
+        } else if (step == "answers") {
+            // The dialog answers within MS: its thread is not blocked.
+            DWORD_PTR r;
+            if (!SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, atoi(arg().c_str()),
+                                     &r))
+                Fail("the setup dialog does not answer");
         } else if (step == "second-exit") {
             DWORD want = strtoul(arg().c_str(), 0, 0), ms = strtoul(arg().c_str(), 0, 0), got = 0;
             if (WaitForSingleObject(second.hProcess, ms) != WAIT_OBJECT_0)

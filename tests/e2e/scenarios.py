@@ -527,8 +527,12 @@ def crash_in_installer(w):
         os.remove(marker)
     diag = os.path.join(roaming(w), "Downloads")
     shutil.rmtree(diag, ignore_errors=True)
+    # A crashed process cannot ask the desktop shell to open the page, and
+    # starts no browser with its own rights: a box names the page.
     out, tr = w.drive("start", "C:\\Downloads\\TunewranglerSetup.exe", "dialog", "crash-thread",
+                      "box", "Tunewrangler", "Tunewrangler's setup has stopped on an error.",
                       "exit", "99")
+    w.check("\\Downloads\\etc\\rats.html" in out, "the box does not name the page: " + out)
     w.check(not os.path.exists(marker), "the planted dbghelp.dll was loaded")
     dump = os.path.join(diag, "etc", "rats.dmp")
     w.check(os.path.isfile(dump) and open(dump, "rb").read(4) == b"MDMP", "no minidump in " + dump)
@@ -744,6 +748,110 @@ def move_then_uninstall(w):
     w.prefix.flush()
     w.check(w.snapshot() == before, "the machine differs from the first baseline")
     w.drive("rm", "C:\\Moved")
+
+
+# Machines that are not kind: read-only files, a Start Menu that will not
+# take our folder, an earlier uninstaller that does not run.
+
+def read_only(w, windows_path):
+    """As attrib +r leaves a file (Wine keeps the attribute as the mode bits)."""
+    os.chmod(w.prefix.c(windows_path), 0o444)
+
+
+def boxes(tr):
+    """The installer's boxes (Hey) in a trace."""
+    return [l for l in tr if l.split(" ", 1)[-1].strip() == "{ Hey"]
+
+
+def read_only_members(w):
+    """A member made read-only (a copy from a CD, a cautious user) neither
+    stops an upgrade nor the quiet uninstall: no box but the completion box,
+    every member byte for byte, then nothing left, and no wait for a hold."""
+    w.clean()
+    before = machine(w)
+    install(w)
+    for name in ("Sondly.exe", "Tunewrangler.exe", "UNPLANT.exe"):
+        read_only(w, PF + "\\" + name)
+    tr = install(w)
+    complete(w)
+    w.check(len(boxes(tr)) == 1, "boxes besides the completion box: %d" % len(boxes(tr)))
+    w.check(not any("Couldn't remove" in l or "is in use" in l for l in tr),
+            "the earlier uninstaller asked: %r" % [l for l in tr if "remove" in l])
+    w.check(not waits(tr, "Sondly.exe"), "a read-only member was waited for as if held")
+    read_only(w, PF + "\\Fendrick.exe")
+    line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
+    out, tr = w.drive("run", line, "exit", "0")
+    w.check(not any("Couldn't remove" in l for l in tr), "the quiet uninstall asked")
+    w.check(gone_soon(w, w.prefix.c(PF)), "install folder still there")
+    w.prefix.flush()
+    w.check(machine(w) == before, "the machine differs from before the install")
+
+
+def quiet_uninstall_while_installing(w):
+    """The quiet uninstall while the installer's dialog is open: a non-zero
+    exit code (2), no box, no dialog brought forward, nothing removed."""
+    install(w)
+    line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
+    before = machine(w)
+    out, tr = w.drive("start", w.installer, "dialog", "second-run", line, "second-exit", "2", "15000",
+                      "dialogs", "1", "close", "exit", "0")
+    w.check(not boxes(tr), "a box: %r" % boxes(tr))
+    w.check(in_order(tr, ["another installer or uninstaller runs"]), "not refused as busy")
+    w.check(machine(w) == before, "the refused uninstall changed the installation")
+
+
+def start_menu_refused(w):
+    """A file where the Start Menu folder goes, or a folder where a link
+    goes: a box says so, and the install goes on: members, entry and
+    associations in place, no error page; the uninstall leaves the user's
+    file and folder."""
+    for blocker, said in ((START, "Couldn't make " + START + "\r\n"),
+                          (START + "\\Fendrick.lnk", "Couldn't save " + START + "\\Fendrick.lnk\r\n")):
+        w.clean()
+        if blocker == START:
+            open(w.prefix.c(START), "w").write("a user's file")
+        else:
+            os.makedirs(w.prefix.c(blocker))
+        out, tr = w.drive("start", w.installer, "dialog", "click", "1016", "box", "Hey...", said,
+                          "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
+        w.files_match(PF)
+        w.uninstall_entry(PF)
+        w.classes(PF)
+        w.check(not os.path.exists(w.prefix.c("C:\\rats.html")), "an error page")
+        uninstall(w, PF, "box", "Remove Tunewrangler", "Tunewrangler has been removed.")
+        w.check(gone_soon(w, w.prefix.c(PF)), "install folder still there")
+        w.check(os.path.exists(w.prefix.c(blocker)), "the user's %s was removed" % blocker)
+        w.drive("rm", START)
+
+
+def damaged_earlier_uninstaller(w):
+    """An earlier uninstaller that does not run (damaged): a box, no error
+    page, no staging left, nothing of the earlier installation lost."""
+    w.clean()
+    install(w)
+    with open(w.prefix.c(PF + "\\UNPLANT.exe"), "wb") as f:
+        f.write(b"MZ" + b"\0" * 62 + b"damaged download")
+    before = machine(w)
+    out, tr = w.drive("start", w.installer, "dialog", "click", "1016", "box", "Hey...",
+                      "The uninstaller of the installed Tunewrangler ", "close", "exit", "0")
+    w.check("Nothing was installed." in out, "the box: " + out)
+    w.check(machine(w) == before, "the earlier installation changed")
+    w.check(not os.path.exists(w.prefix.c(PF + "\\~install.tmp")), "staging left")
+    w.check(not os.path.exists(w.prefix.c("C:\\rats.html")) and
+            not glob.glob(os.path.join(roaming(w), "*", "etc", "rats.html")), "an error page")
+    w.drive("rm", PF)
+
+
+def earlier_box_above_dialog(w):
+    """While the earlier uninstaller asks about a file in use, its box is
+    above the topmost dialog, and the dialog answers meanwhile."""
+    w.clean()
+    install(w)
+    w.drive("hold", PF + "\\Fendrick.exe", "start", w.installer, "dialog", "click", "1016",
+            "topmost", "Remove Tunewrangler", "answers", "2000",
+            "release", "any-answer", "Remove Tunewrangler", PF + "\\Fendrick.exe is in use", "4",
+            "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
+    complete(w)
 
 
 # Windows in Japanese, Chinese and Korean: ANSI paths in a double-byte code
@@ -1498,7 +1606,9 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              uninstall_restores, reinstall_then_uninstall, look_then_close, unfit_drives,
              move_then_uninstall, downgrade, held_while_uninstalling, quiet_uninstall_as_stored, high_dpi,
              one_at_a_time, upgrade_while_running, upgrade_blocked_member, held_after_its_end,
-             scanned, quiet_uninstall_held, flush_order, started_as_user, not_in_code_page] + [
+             scanned, quiet_uninstall_held, flush_order, started_as_user, read_only_members,
+             quiet_uninstall_while_installing, start_menu_refused, damaged_earlier_uninstaller,
+             earlier_box_above_dialog, not_in_code_page] + [
              in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
              kills_in_install, kills_in_upgrade, kills_in_uninstall]
 

@@ -1,0 +1,120 @@
+// Folders only administrators change: the descriptors our programs give the
+// folders they make, that no name that exists is ever used for the copy's
+// folder, and which existing folders other users could change.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "sys/AdminFolder.h"
+
+#include <sddl.h>
+
+using namespace test;
+
+namespace {
+
+std::string Sddl(FolderDacl& d)
+{
+    char* sddl = 0;
+    EXPECT_TRUE(ConvertSecurityDescriptorToStringSecurityDescriptorA(
+        &d.sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &sddl, 0));
+    std::string s = sddl ? sddl : "";
+    LocalFree(sddl);
+    return s;
+}
+
+// Whether a folder with this descriptor (SDDL) would be refused.
+bool Open(const char* sddl)
+{
+    PSECURITY_DESCRIPTOR sd = 0;
+    EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, 0))
+        << sddl;
+    PSID owner = 0;
+    PACL dacl = 0;
+    BOOL present = FALSE, defaulted = FALSE;
+    GetSecurityDescriptorOwner(sd, &owner, &defaulted);
+    GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
+    bool open = OpenToUsers(owner, present ? dacl : 0);
+    LocalFree(sd);
+    return open;
+}
+
+} // namespace
+
+TEST(FolderDacl, IsForSystemAndAdministratorsAndInheritsNothing)
+{
+    // Wine does not enforce DACLs: what can be shown is the descriptor itself.
+    FolderDacl admins(false);
+    ASSERT_TRUE(admins.ok);
+    EXPECT_EQ(admins.sa.lpSecurityDescriptor, &admins.sd);
+    EXPECT_FALSE(admins.sa.bInheritHandle);
+    // P: protected from the parent's ACEs; OICI: files and folders inside
+    // inherit it; FA: full access; SY, BA: SYSTEM, Administrators; no one else.
+    EXPECT_EQ(Sddl(admins), "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)");
+    // As Program Files: Users read and execute (0x1200a9), nothing more.
+    FolderDacl installed(true);
+    ASSERT_TRUE(installed.ok);
+    EXPECT_EQ(Sddl(installed), "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)");
+    EXPECT_FALSE(OpenToUsers(&installed.sids[1], (PACL)installed.acl)) << "ours passes our check";
+}
+
+TEST(OpenToUsers, RefusesWhatAnyUserCouldChangeOrRename)
+{
+    // The DACLs of Program Files and of the folders we make pass.
+    EXPECT_FALSE(Open("O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"));
+    EXPECT_FALSE(Open("O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
+                      "D:P(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)"));
+    EXPECT_FALSE(Open("O:SYD:(A;;FA;;;BA)(A;;0x1200a9;;;WD)"));
+    // A new folder in a drive's root: Authenticated Users may modify it.
+    EXPECT_TRUE(Open("O:BAD:(A;OICI;FA;;;BA)(A;OICIID;0x1301bf;;;AU)"));
+    // Each right that lets a user plant, swap or rename a file, for each group.
+    EXPECT_TRUE(Open("O:BAD:(A;;0x2;;;BU)"));     // write: add a file
+    EXPECT_TRUE(Open("O:BAD:(A;;0x4;;;WD)"));     // append: add a folder
+    EXPECT_TRUE(Open("O:BAD:(A;;SD;;;IU)"));      // delete
+    EXPECT_TRUE(Open("O:BAD:(A;;0x40;;;AU)"));    // delete a child
+    EXPECT_TRUE(Open("O:BAD:(A;;WD;;;BU)"));      // change the DACL
+    EXPECT_TRUE(Open("O:BAD:(A;;GA;;;WD)"));      // everything
+    // Entries that give no such right here.
+    EXPECT_FALSE(Open("O:BAD:(A;OICIIO;FA;;;BU)")) << "inherit-only: for what is inside";
+    EXPECT_FALSE(Open("O:BAD:(D;;FA;;;WD)")) << "a deny entry";
+    EXPECT_FALSE(Open("O:BAD:(A;;FA;;;S-1-5-21-1-2-3-1001)")) << "one other user: not every user";
+    // An owner who may change the DACL at will; no DACL at all.
+    EXPECT_TRUE(Open("O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)"));
+    EXPECT_TRUE(Open("O:BAD:NO_ACCESS_CONTROL"));
+}
+
+TEST(AdminFolder, NeverUsesANameThatExistsAndHoldsItsOwn)
+{
+    ScratchDir base("adminfolder");
+    // Planted beforehand, as another program of the user could: refused, untouched.
+    ASSERT_TRUE(CreateDirectoryA((base / "UNPLANT-planted").c_str(), 0));
+    WriteFile(base / "UNPLANT-planted\\UNPLANT.exe", "not ours");
+    WriteFile(base / "UNPLANT-file", "a file of the name");
+    {
+        AdminFolder planted, file;
+        EXPECT_FALSE(planted.Make(base.path().c_str(), "UNPLANT-planted"));
+        EXPECT_FALSE(file.Make(base.path().c_str(), "UNPLANT-file"));
+    }
+    EXPECT_EQ(ReadFile(base / "UNPLANT-planted\\UNPLANT.exe"), "not ours");
+    EXPECT_EQ(ReadFile(base / "UNPLANT-file"), "a file of the name");
+
+    AdminFolder fresh, again;
+    ASSERT_TRUE(fresh.Make(base.path().c_str(), "UNPLANT-fresh"));
+    EXPECT_EQ(std::string(fresh.path), base / "UNPLANT-fresh");
+    EXPECT_TRUE(IsDir(fresh.path));
+    EXPECT_FALSE(again.Make(base.path().c_str(), "UNPLANT-fresh")) << "made twice";
+    // Held without delete sharing: it cannot be moved away meanwhile.
+    EXPECT_FALSE(MoveFileA(fresh.path, (base / "UNPLANT-moved").c_str()));
+    fresh.Drop();
+    EXPECT_FALSE(Exists(base / "UNPLANT-fresh"));
+}
+
+TEST(AdminFolder, DrawsItsNamesFromTheRandomSource)
+{
+    char a[32], b[32];
+    AdminFolder::RandomName(a);
+    AdminFolder::RandomName(b);
+    EXPECT_STRNE(a, b);
+    ASSERT_EQ(strlen(a), 24u) << a;
+    EXPECT_EQ(std::string(a, 8), "UNPLANT-");
+    EXPECT_EQ(strspn(a + 8, "0123456789abcdef"), 16u) << a;
+}
