@@ -86,12 +86,12 @@ static void WritePage(const char* msg, const char* msg2)
     // process, which cannot ask the shell: a box names the page instead.
     if (inCrashHandler || !OpenAsUser(path, 0, 0, true)) {
         char box[2 * PATHBUF];
-        wsprintfA(box, "Tunewrangler's setup has stopped on an error.\r\n\r\n"
-                       "What happened is written in\r\n%s\r\n"
-                       "Please open it in your browser and send it to us.",
+        wsprintfA(box,
+                  "Tunewrangler's setup has stopped on an error, described in\r\n%s\r\n"
+                  "Please send us that file.",
                   path);
         DBG(box);
-        MessageBoxA(0, box, "Tunewrangler", MB_OK | MB_ICONERROR | MB_TOPMOST);
+        MessageBoxA(0, box, "Tunewrangler", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
     }
     DBG("die d");
 }

@@ -6,6 +6,10 @@
 extern const char UNINSTALL_KEY[];
 #define VALUE_LOCATION "InstallLocation"
 #define VALUE_UNINSTALL "UninstallString"
+// The SHA-256 of the uninstaller that the entry names, as installed: a later
+// installer runs that file with administrator rights only while it holds
+// these bytes (HKEY_LOCAL_MACHINE: only administrators change it).
+#define VALUE_DIGEST "UninstallerDigest"
 
 // The product's own record under HKEY_LOCAL_MACHINE: the members written
 // (a DWORD of each one's length, named after it) and, for every shared value

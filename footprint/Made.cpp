@@ -14,37 +14,21 @@ void Made::Record(const char* folder)
     made.Flush();
 }
 
-// Removes the recorded folders that are empty now; whether any went.
-static bool RemoveEmpty()
-{
-    char folder[PATHBUF];
-    bool any = false;
-    RegGet made(MADE_KEY);
-    for (unsigned i = 0; made.ValueName(i, folder); ++i)
-        if (RemoveDirectoryA(folder)) {
-            DBGF("rmdir %s", folder);
-            any = true;
-        }
-    return any;
-}
-
 void Made::Unmake()
 {
-    // A pass takes the folders left empty by the one before: their parents.
-    while (RemoveEmpty()) {
-    }
     char folder[PATHBUF];
-    for (unsigned i = 0;;) {
-        bool more;
-        {
-            RegGet made(MADE_KEY);
-            more = made.ValueName(i, folder);
+    // A pass takes the folders left empty by the one before: their parents.
+    for (bool again = true; again;) {
+        again = false;
+        for (unsigned i = 0; RegGet(MADE_KEY).ValueName(i, folder);) {
+            if (RemoveDirectoryA(folder)) {
+                DBGF("rmdir %s", folder);
+                again = true;
+            }
+            if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
+                RegRemoveValue("m", MADE_KEY, folder); // the next name moves to i
+            else
+                ++i;
         }
-        if (!more)
-            break;
-        if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
-            RegRemoveValue("m", MADE_KEY, folder); // the next name moves to i
-        else
-            ++i;
     }
 }

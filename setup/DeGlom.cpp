@@ -8,6 +8,8 @@
 #include "footprint/Footprint.h"
 #include "footprint/Made.h"
 #include "setup/Glom.h"
+#include "sys/AdminFolder.h"
+#include "sys/Digest.h"
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Patient.h"
@@ -97,7 +99,13 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     }
     FlushSchedule();
     StrCopy(firstFailed, dir);
-    if ((error = File::PathMake(stage, &made))) {
+    // Outside Program Files a new folder inherits its parent's entries, and
+    // one in a drive's root lets every user change it: the programs an
+    // administrator runs from it (the uninstaller) would be anyone's.
+    FolderDacl installed(true);
+    if (!installed.ok)
+        Err("DeGlom::DeGlom  FolderDacl", 99);
+    if ((error = File::PathMake(stage, &made, &installed.sa))) {
         failed = 1;
         Made::Unmake();
         return;
@@ -144,29 +152,22 @@ void DeGlom::Unstage(const char* dir, unsigned made)
 
 void DeGlom::Record()
 {
-    {
-        RegPut members("m", MEMBERS_KEY);
-        for (Glom::Walk r(glom); r.Next();)
-            members.PutDword(r.name, r.len);
-        members.Flush(); // on the disk before a member is put in place
-    }
-    // Then this archive's members alone: an earlier version's names, left by
-    // an uninstaller that did not run, must not reach the new uninstaller,
-    // which would delete a user's file of that name. Taken after the new
-    // ones are in, so that a crash between leaves too many names, not too few.
-    char name[PATHBUF];
-    for (unsigned i = 0; RegGet(MEMBERS_KEY).ValueName(i, name);)
-        if (Carried(name))
-            ++i;
-        else
-            RegRemoveValue("m", MEMBERS_KEY, name);
+    // This archive's members alone: an earlier version's names, left by an
+    // uninstaller that did not run, must not reach the new uninstaller, which
+    // would delete a user's file of that name. No member but the uninstaller
+    // is in place yet, so a crash between these writes loses nothing.
+    RegRemove("m", MEMBERS_KEY);
+    RegPut members("m", MEMBERS_KEY);
+    for (Glom::Walk r(glom); r.Next();)
+        members.PutDword(r.name, r.len);
+    members.Flush(); // on the disk before a member is put in place
 }
 
-bool DeGlom::Carried(const char* name)
+bool DeGlom::UninstallerDigest(unsigned char* out)
 {
     for (Glom::Walk m(glom); m.Next();)
-        if (Glom::SameIgnoringCase(m.name, name))
-            return true;
+        if (Glom::SameIgnoringCase(m.name, UNPLANT_EXE))
+            return Digest(m.data, m.len, out);
     return false;
 }
 

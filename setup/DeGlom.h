@@ -28,8 +28,8 @@ public:
     static const unsigned char* Archive() { return glom; }
     // Records every member (MEMBERS_KEY) for the uninstaller, and no other name.
     static void Record();
-    // Whether the archive holds a member of that name (any case).
-    static bool Carried(const char* name);
+    // The digest of the uninstaller the archive carries (DIGEST_LEN bytes).
+    static bool UninstallerDigest(unsigned char* out);
 
     // What extraction takes of a drive, in bytes: every member in whole 4 KiB
     // clusters. What an earlier installation will free is not counted.

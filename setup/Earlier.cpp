@@ -4,8 +4,11 @@
 
 #include "app/Application.h"
 #include "diag/Diag.h"
+#include "sys/AdminFolder.h"
+#include "sys/Digest.h"
 #include "sys/File.h"
 #include "sys/Format.h"
+#include "sys/Patient.h"
 #include "sys/Reg.h"
 
 // The earlier uninstaller's path without quotes ("C:\...\UNPLANT.exe" or
@@ -19,11 +22,6 @@ static bool EarlierUninstaller(char* exe)
         *quote = 0;
     return *exe != 0;
 }
-
-// What the box says when the earlier uninstaller did not take its installation.
-#define EARLIER_AS_IT_WAS                                                                          \
-    "Nothing was installed.\r\n"                                                                   \
-    "Delete that uninstaller and press Install again to install over Tunewrangler."
 
 // Only a folder the Install button would take, else the default stays.
 void SETUP::ProposeEarlier()
@@ -55,34 +53,88 @@ void SETUP::FindEarlier()
     moving = *earlier && StrCompareI(PathUp(folder), dir);
 }
 
+// Whether the file held open is the uninstaller this product installed:
+// its bytes against the digest recorded with the entry.
+static bool AsInstalled(HANDLE held)
+{
+    unsigned char want[DIGEST_LEN], got[DIGEST_LEN];
+    DWORD type = 0, len = DIGEST_LEN;
+    if (RegGet(UNINSTALL_KEY).GetRaw(VALUE_DIGEST, &type, want, &len) != RegGet::FOUND ||
+        type != REG_BINARY || len != DIGEST_LEN || !DigestFile(held, got))
+        return false;
+    unsigned char diff = 0;
+    for (unsigned i = 0; i < DIGEST_LEN; ++i)
+        diff |= want[i] ^ got[i];
+    return !diff;
+}
+
+// A copy of the earlier uninstaller in a new folder for administrators only,
+// held open sharing neither write nor delete: what is checked is what runs.
+// The system's error when it cannot be made (0: copy and held are set).
+static unsigned long CopyEarlier(const char* earlier, AdminFolder& folder, char* copy, HANDLE* held)
+{
+    *held = INVALID_HANDLE_VALUE;
+    if (!folder.MakeInTemp())
+        return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
+    StrFormat(copy, PATHBUF, "%s\\" UNPLANT_EXE, folder.path);
+    if (CopyFileA(earlier, copy, TRUE))
+        *held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    return *held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
 // The earlier installation's uninstaller, quietly. It counts only when it
 // ended well (exit code 0); a Cancel at a file in use, or an error, leaves
 // that installation as it was, and so does this attempt: its own box has
 // said why and what to do. Its entry stays either way: Register replaces it.
+//
+// It runs with this program's administrator rights, so only as the bytes
+// this product installed (an install folder outside Program Files may let
+// any user replace it), and from a copy no other user can swap meanwhile.
 bool SETUP::ReplaceEarlier()
 {
     if (!*earlier)
         return true;
-    char cmd[PATHBUF + 8], text[PATHBUF];
-    unsigned long error = 0;
-    // The dialog answers while it waits, but takes no clicks: a second
-    // Install would start over inside this one.
-    EnableWindow(App.main, FALSE);
-    // Quoted, or a path with a blank would let the system try C:\Program.exe first.
-    unsigned rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", earlier), &error);
-    EnableWindow(App.main, TRUE);
-    DBGF("earlier uninstaller ended rc=%d error=%d", (int)rc, (int)error);
+    char copy[PATHBUF], cmd[PATHBUF + 8], text[PATHBUF];
+    AdminFolder folder;
+    HANDLE held;
+    unsigned long error = CopyEarlier(earlier, folder, copy, &held);
+    unsigned rc = 0;
+    bool changed = !error && !AsInstalled(held);
+    if (!error && !changed) {
+        // The dialog answers while it waits, but takes no clicks: a second
+        // Install would start over inside this one.
+        EnableWindow(App.main, FALSE);
+        rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", copy), &error);
+        EnableWindow(App.main, TRUE);
+    }
+    if (held != INVALID_HANDLE_VALUE)
+        CloseHandle(held);
+    // Its image may be held a moment after its end; longer, at the next start.
+    unsigned long left = *folder.path ? RemovePatiently(copy) : 0;
+    if (left && left != ERROR_FILE_NOT_FOUND)
+        MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
+    folder.Drop();
+    DBGF("earlier uninstaller ended rc=%d error=%d changed=%d", (int)rc, (int)error, changed);
+    return Earlier(changed, error, rc, text);
+}
+
+// Whether the earlier uninstaller took its installation; if not, why, in msg
+// (1: it said why in its own box).
+bool SETUP::Earlier(bool changed, unsigned long error, unsigned rc, char* text)
+{
     // A damaged file, one blocked by policy; or one that ended without a
-    // word of its own (1: it said why in its box).
-    if (error)
-        StrFormat(msg, sizeof(msg),
-                  "The uninstaller of the installed Tunewrangler did not start:\r\n"
-                  "%s\r\n%s" EARLIER_AS_IT_WAS,
-                  earlier, SysText(error, text));
-    else if (rc && rc != 1)
-        StrFormat(msg, sizeof(msg),
-                  "The uninstaller of the installed Tunewrangler failed (exit code %d):\r\n"
-                  "%s\r\n" EARLIER_AS_IT_WAS,
-                  (int)rc, earlier);
-    return !error && !rc;
+    // word of its own.
+    if (!changed && !error && (!rc || rc == 1))
+        return !rc;
+    if (!error) // the system's text, or the exit code
+        StrFormat(text, PATHBUF, changed ? "" : "Its exit code: %d\r\n", (int)rc);
+    StrFormat(msg, sizeof(msg),
+              "The uninstaller of the installed Tunewrangler %s:\r\n%s\r\n%s"
+              "Nothing was installed.\r\n"
+              "Delete that uninstaller and press Install again to install over Tunewrangler.",
+              changed ? "was changed since it was installed, so it was not run"
+              : error ? "did not start"
+                      : "failed",
+              earlier, error ? SysText(error, text) : text);
+    return false;
 }

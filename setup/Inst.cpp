@@ -63,6 +63,7 @@
 #include "footprint/Made.h"
 #include "setup/DeGlom.h"
 #include "setup/Glom.h"
+#include "sys/Digest.h"
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Patient.h"
@@ -264,6 +265,10 @@ void SETUP::UninstallEntry()
     // the entry, so that a rerun after a crash compares the right one.
     char text[PATHBUF];
     key.Put("DisplayVersion", DeGlom::Version(text));
+    unsigned char digest[DIGEST_LEN];
+    if (!DeGlom::UninstallerDigest(digest))
+        Err("SETUP::UninstallEntry  Digest", 99);
+    key.PutRaw(VALUE_DIGEST, REG_BINARY, digest, DIGEST_LEN);
     key.Flush(); // on the disk before the uninstaller it names is put in place
 }
 

@@ -19,8 +19,7 @@ bool SETUP::Propose(const char* folder, char* out)
 // comes as "?", which no folder name holds.
 const char SETUP::NOT_IN_CODE_PAGE[] =
     "Install Dir holds characters that this Windows' language setting for non-Unicode "
-    "programs can't pass to the installer.\r\n"
-    "Pick a folder named in the letters of that language (or in English letters).";
+    "programs can't pass to the installer.\r\nPick a folder named in its letters.";
 
 // The edit's text, read as Unicode and put into the ANSI code page here:
 // read as ANSI, a character that page lacks would come as "?", or as a
@@ -55,15 +54,8 @@ const char* SETUP::DirProblem(char* dir, char* msg)
     char* last = (char*)StrLast(dir);
     if (len > 3 && *last == '\\')
         *last = 0, len = StrLen(dir); // C:\Apps\ is C:\Apps, as the stored paths need it
-    if (!len || StrCompareNI(dir + 1, ":\\", 2))
+    if (!len || StrCompareNI(dir + 1, ":\\", 2) || StrFind(dir, '?'))
         return INVALID;
-    // Typed, or put there by a Windows that took the typing in its ANSI
-    // code page: the edit control of an ANSI program may keep its text so.
-    if (StrFind(dir, '?'))
-        return "fill in a valid Install Dir:\r\nWindows can't name a folder with a \"?\".\r\n"
-               "Where you typed letters of another language, this Windows' language setting "
-               "for non-Unicode programs can't pass them to the installer: use its letters "
-               "or English ones.";
     if (len > Glom::DIR_MAX)
         return TooLong(msg);
     if (len == 3)

@@ -85,6 +85,7 @@ private:
     bool Stage();
     void Unstage();
     bool ReplaceEarlier();
+    bool Earlier(bool changed, unsigned long error, unsigned rc, char* text);
     bool Register();
     bool Place();
     bool Placed(bool uninstaller);

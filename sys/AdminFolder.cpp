@@ -51,6 +51,7 @@ bool AdminFolder::Make(const char* base, const char* name)
     if (!admins.ok || StrLen(base) + 1 + StrLen(name) >= PATHBUF ||
         !CreateDirectoryA(path, &admins.sa)) {
         DBGF("no admin folder %s (%d)", path, (int)GetLastError());
+        path[0] = 0; // not ours: never dropped
         return false;
     }
     handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0, OPEN_EXISTING,
@@ -58,6 +59,7 @@ bool AdminFolder::Make(const char* base, const char* name)
     if (handle != INVALID_HANDLE_VALUE)
         return true;
     RemoveDirectoryA(path);
+    path[0] = 0;
     return false;
 }
 
@@ -76,9 +78,13 @@ bool AdminFolder::MakeInTemp()
 
 void AdminFolder::Drop()
 {
+    if (handle == INVALID_HANDLE_VALUE)
+        return;
     CloseHandle(handle);
     handle = INVALID_HANDLE_VALUE;
-    RemoveDirectoryA(path);
+    // Still holding a file the system would not let go: at the next start.
+    if (!RemoveDirectoryA(path))
+        MoveFileExA(path, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
 }
 
 char* AdminFolder::RandomName(char* out)
@@ -109,8 +115,10 @@ static bool TrustedOwner(PSID owner)
     static const struct {
         BYTE revision, count, authority[6];
         DWORD sub[6];
-    } INSTALLER = {1, 6, {0, 0, 0, 0, 0, 5}, {80, 956008885u, 3418522649u, 1831038044u,
-                                               1853292631u, 2271478464u}};
+    } INSTALLER = {1,
+                   6,
+                   {0, 0, 0, 0, 0, 5},
+                   {80, 956008885u, 3418522649u, 1831038044u, 1853292631u, 2271478464u}};
     DWORD me[SECURITY_MAX_SID_SIZE / 4];
     return AnyOf(owner, ADMINS, 2) || EqualSid(owner, (PSID)&INSTALLER) ||
            (UserOf(GetCurrentProcess(), me) && EqualSid(owner, me));
@@ -141,6 +149,6 @@ bool OpenToUsers(const char* path)
         return false;
     bool open = OpenToUsers(owner, dacl);
     LocalFree(sd);
-    DBGF("%s: %s", path, open ? "users may change it" : "for administrators");
+    DBGF("%s: users may change it=%d", path, (int)open);
     return open;
 }

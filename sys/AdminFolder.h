@@ -39,7 +39,7 @@ public:
     bool Make(const char* base, const char* name);
     // Make under Windows\Temp, with a name drawn anew until one is free.
     bool MakeInTemp();
-    // Removes the folder again (when empty).
+    // Removes the folder again (when empty, else at the next start).
     void Drop();
     // "UNPLANT-" and 16 hex digits from the system's random source.
     static char* RandomName(char* out32);

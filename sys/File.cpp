@@ -71,7 +71,7 @@ static void Climb(char* w, const char* path)
     }
 }
 
-unsigned long File::PathMake(const char* path, unsigned* made)
+unsigned long File::PathMake(const char* path, unsigned* made, SECURITY_ATTRIBUTES* sa)
 {
     char w[PATHBUF];
     unsigned count = 0;
@@ -88,7 +88,7 @@ unsigned long File::PathMake(const char* path, unsigned* made)
         unsigned n = (unsigned)(p - path);
         MemCopy(w, path, n);
         w[n] = 0;
-        if (!CreateDirectoryA(w, 0)) {
+        if (!CreateDirectoryA(w, sa)) {
             if (!made)
                 Die("File::PathMake  CreateDirectory died", w, 99, true);
             // A read-only drive, no rights, a device not ready: the user's to mend.
@@ -137,10 +137,8 @@ unsigned RunWait(const char* cmdLine, unsigned long* error)
     while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
            WAIT_OBJECT_0 + 1) {
         MSG m;
-        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
+        while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
             DispatchMessageA(&m);
-        }
     }
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);

@@ -22,13 +22,14 @@ public:
     // Makes every missing folder of path, top down, counting them in made. A
     // folder that cannot be made is fatal; when made is given, what was made
     // is taken away again and the system's error returned instead (0: done).
-    static unsigned long PathMake(const char* path, unsigned* made = 0);
+    // Each folder made gets sa's descriptor (0: its parent's entries).
+    static unsigned long PathMake(const char* path, unsigned* made = 0,
+                                  SECURITY_ATTRIBUTES* sa = 0);
     // Removes the made deepest folders of path, when empty.
     static void PathUnmake(const char* path, unsigned made);
     // A link that cannot be saved is fatal; when error is given, its code
     // (an HRESULT) is returned there instead (0: saved).
-    static void Link(const char* lnk, const char* target, const char* workDir,
-                     long* error = 0);
+    static void Link(const char* lnk, const char* target, const char* workDir, long* error = 0);
 
 private:
     HANDLE handle;

@@ -48,7 +48,7 @@ static unsigned long Writable(const char* path)
         return 0;
     if (!SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY))
         return GetLastError();
-    DBGF("read-only: %s, made writable", path);
+    DBGF("read-only: %s", path);
     return 0;
 }
 

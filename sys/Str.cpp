@@ -63,24 +63,20 @@ char* StrAppend(char* dst, const char* src, unsigned n)
     return dst;
 }
 
-static int Fold(char c)
+static int Fold(char c, bool second)
 {
     signed char v = (signed char)c;
-    return (v >= 'A' && v <= 'Z') ? v + ('a' - 'A') : v;
+    return (!second && v >= 'A' && v <= 'Z') ? v + ('a' - 'A') : v;
 }
 
 // A second byte is compared as it is: in code page 932 the second bytes of
 // two different characters may be "A" and "a".
 int StrCompareNI(const char* a, const char* b, unsigned n)
 {
-    bool second = false;
-    for (unsigned i = 0; i < n; ++i) {
-        int fa = second ? (signed char)a[i] : Fold(a[i]);
-        int fb = second ? (signed char)b[i] : Fold(b[i]);
-        if (fa != fb)
+    for (unsigned i = 0, second = 0; i < n; ++i) {
+        int fa = Fold(a[i], second), fb = Fold(b[i], second);
+        if (fa != fb || !a[i])
             return fa - fb;
-        if (!a[i])
-            return 0;
         second = !second && Lead(a + i);
     }
     return 0;

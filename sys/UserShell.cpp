@@ -155,8 +155,8 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
     // uninstaller, which has none.
     bool started = CoInitialize(0) == S_OK;
     IShellDispatch2* shell = DesktopShell(&failed, &hwnd);
-    bool other = shell && sameUser &&
-                 !SameUser(GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd);
+    bool other =
+        shell && sameUser && !SameUser(GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd);
     if (other)
         Drop(shell);
     if (shell) {
@@ -172,7 +172,7 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
     if (started)
         CoUninitialize();
     if (other) {
-        DBGF("the desktop shell runs as another account: %s not opened", file);
+        DBGF("not opened: the desktop shell is another account's: %s", file);
         return false;
     }
     if (!failed) {

@@ -25,12 +25,13 @@ Unplant::Unplant(UnplantMode m) : mode(m), removed(0)
 }
 
 // Unattended ("/S") no one reads a box: the trace and the exit code say it.
-// Otherwise above every window: a later installer's dialog is topmost.
+// Otherwise above every window (MB_SYSTEMMODAL: topmost, here and in Wine):
+// a later installer's dialog is topmost.
 void Unplant::Say(const char* text)
 {
     DBG(text);
     if (mode != SILENT)
-        MessageBoxA(0, text, CAPTION, MB_OK | MB_ICONINFORMATION | MB_TOPMOST);
+        MessageBoxA(0, text, CAPTION, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
 }
 
 int Unplant::Run()
@@ -95,6 +96,10 @@ bool Unplant::Which()
     StrCopy(recorded, typed);
     PathTrim(recorded);
     DBGF("installed at %s", recorded);
+    // A later installer runs a copy of this program, checked and held in a
+    // folder of its own: the installation is the recorded one.
+    if (mode == SHH && *recorded)
+        StrCopy(dir, recorded);
     if (!*recorded)
         StrFormat(msg, sizeof(msg),
                   "There is no record of Tunewrangler being installed, so nothing was "
@@ -162,7 +167,7 @@ bool Unplant::Ask(const char* name, unsigned long error)
         StrFormat(msg, sizeof(msg), "Couldn't remove %s\\%s\r\n%s", dir, name,
                   SysText(error, text));
     DBG(msg);
-    if (MessageBoxA(0, msg, CAPTION, MB_RETRYCANCEL | MB_ICONWARNING | MB_TOPMOST) == IDRETRY)
+    if (MessageBoxA(0, msg, CAPTION, MB_RETRYCANCEL | MB_ICONWARNING | MB_SYSTEMMODAL) == IDRETRY)
         return true;
     // Run by a later installer ("shh"), it says what that installer needs.
     StrFormat(msg, sizeof(msg),

@@ -9,7 +9,8 @@
 //   (any-box, any-answer: a box of any process, such as the uninstaller an installer runs)
 //   picker ok|cancel | product NAME
 //   close | exit CODE | no-dialog MS | no-box MS | sleep MS | hold PATH | release
-//   regset KEY NAME DATA | regput ROOT KEY NAME DATA | regdword ROOT KEY NAME N | regunset ROOT KEY
+//   regset KEY NAME DATA | regbin KEY NAME HEX | regput ROOT KEY NAME DATA |
+//   regdword ROOT KEY NAME N | regunset ROOT KEY
 //   NAME | regdel ROOT KEY layout | no-key KEY | file-has PATH TEXT | no-file PATH TEXT | rm PATH |
 //   shell-open VERB FILE | crash-thread | second EXE | second-run COMMAND-LINE |
 //   second-box CAPTION TEXT-PREFIX | topmost CAPTION | answers MS |
@@ -341,6 +342,17 @@ int main(int argc, char** argv)
             RegCreateKeyExA(Root(root), key.c_str(), 0, 0, 0, KEY_ALL_ACCESS, 0, &h, 0);
             RegSetValueExA(h, name.c_str(), 0, REG_SZ, (const BYTE*)data.c_str(),
                            DWORD(data.size() + 1));
+            RegCloseKey(h);
+        } else if (step == "regbin") {
+            // A binary value of HKLM, given in hex (a digest).
+            std::string key = arg(), name = arg(), hex = arg();
+            std::string bytes;
+            for (size_t k = 0; k + 1 < hex.size(); k += 2)
+                bytes += (char)strtoul(hex.substr(k, 2).c_str(), 0, 16);
+            HKEY h;
+            RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, 0, 0, KEY_ALL_ACCESS, 0, &h, 0);
+            RegSetValueExA(h, name.c_str(), 0, REG_BINARY, (const BYTE*)bytes.data(),
+                           DWORD(bytes.size()));
             RegCloseKey(h);
         } else if (step == "regdword") {
             std::string root = arg(), key = arg(), name = arg();

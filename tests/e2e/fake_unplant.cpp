@@ -1,5 +1,6 @@
 // An earlier installation's uninstaller, for the tests: it notes its command
-// line in unplant.log beside itself, takes a while, then notes its end.
+// line in C:\unplant.log (it may run from a copy in a folder of its own),
+// takes a while, then notes its end.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -8,9 +9,7 @@
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
-    char log[MAX_PATH];
-    GetModuleFileNameA(0, log, MAX_PATH);
-    strcpy(strrchr(log, '\\') + 1, "unplant.log");
+    const char* log = "C:\\unplant.log";
     FILE* f = fopen(log, "ab");
     fprintf(f, "started: %s\n", GetCommandLineA());
     fclose(f);

@@ -5,10 +5,12 @@
 //   holder FILE PROGRAM start|end MS
 //
 // Opens FILE at once, sharing reads only, waits for a process whose image is
-// PROGRAM (a full Windows path) to start, and with "end" for it to end too;
-// then keeps FILE MS milliseconds more and closes it. Prints what it did;
-// exit 0 only when it saw the process and held the file throughout, 1 when
-// the process never came within two minutes.
+// PROGRAM (a full Windows path, or "*\NAME": any path of that file name) to
+// start, and with "end" for it to end too; then keeps FILE MS milliseconds
+// more and closes it. FILE "image" is that process's own image, held from the
+// moment it is seen. Prints what it did; exit 0 only when it saw the process
+// and held the file throughout, 1 when the process never came within two
+// minutes.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <tlhelp32.h>
@@ -32,7 +34,8 @@ static HANDLE Find(const char* program)
             OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pe.th32ProcessID);
         char image[MAX_PATH];
         DWORD n = sizeof(image);
-        if (p && QueryFullProcessImageNameA(p, 0, image, &n) && !_stricmp(image, program))
+        bool any = !strncmp(program, "*\\", 2);
+        if (p && QueryFullProcessImageNameA(p, 0, image, &n) && (any || !_stricmp(image, program)))
             found = p;
         else if (p)
             CloseHandle(p);
@@ -50,10 +53,15 @@ int main(int argc, char** argv)
     const char *file = argv[1], *program = argv[2];
     bool toEnd = !strcmp(argv[3], "end");
     DWORD ms = strtoul(argv[4], 0, 0);
-    HANDLE held = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-    if (held == INVALID_HANDLE_VALUE) {
-        printf("holder: cannot open %s (%lu)\n", file, GetLastError());
-        return 1;
+    bool image = !strcmp(file, "image");
+    HANDLE held = INVALID_HANDLE_VALUE;
+    char path[MAX_PATH];
+    if (!image) {
+        held = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+        if (held == INVALID_HANDLE_VALUE) {
+            printf("holder: cannot open %s (%lu)\n", file, GetLastError());
+            return 1;
+        }
     }
     printf("holder: holding %s\n", file);
     fflush(stdout);
@@ -62,6 +70,15 @@ int main(int argc, char** argv)
         Sleep(5);
     if (!p) {
         printf("holder: %s never started\n", program);
+        return 1;
+    }
+    DWORD n = sizeof(path);
+    if (image && QueryFullProcessImageNameA(p, 0, path, &n)) {
+        file = path;
+        held = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    }
+    if (held == INVALID_HANDLE_VALUE) {
+        printf("holder: cannot open the image of %s (%lu)\n", program, GetLastError());
         return 1;
     }
     printf("holder: %s started\n", program);

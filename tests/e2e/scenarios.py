@@ -12,6 +12,7 @@ import argparse
 import fcntl
 import filecmp
 import glob
+import hashlib
 import os
 import re
 import shutil
@@ -343,6 +344,29 @@ def long_start_menu(w):
         w.drive("regunset", "HKLM", folders, "Common Programs")
 
 
+def stand_in_uninstaller(w, folder):
+    """The tests' stand-in for an earlier uninstaller (e2e/fake_unplant.exe)
+    put in folder (a host path) as UNPLANT.exe, its log cleared; returns the
+    driver steps that record its digest with the entry, as an installer of
+    ours records the uninstaller it installs."""
+    exe = os.path.join(w.build, "e2e", "fake_unplant.exe")
+    shutil.copy(exe, os.path.join(folder, "UNPLANT.exe"))
+    log = w.prefix.c("C:\\unplant.log")
+    if os.path.exists(log):
+        os.remove(log)
+    return ["regbin", UNINSTALL, "UninstallerDigest", hashlib.sha256(open(exe, "rb").read()).hexdigest()]
+
+
+def stand_in_log(w):
+    log = w.prefix.c("C:\\unplant.log")
+    return open(log).read() if os.path.exists(log) else ""
+
+
+# The command line of a copy run from a new folder for administrators only.
+RUN_FROM_COPY = re.compile(r'started: "C:\\windows\\temp\\UNPLANT-[0-9a-f]{16}\\UNPLANT\.exe" shh\n',
+                           re.IGNORECASE)
+
+
 def damaged_installer(w):
     """One flipped byte in the archive of a copy: the fatal page, exit 99,
     and nothing written, not even the earlier installation's uninstaller run."""
@@ -358,13 +382,13 @@ def damaged_installer(w):
     old = w.prefix.c("C:\\Old Apps\\Tunewrangler")
     shutil.rmtree(w.prefix.c("C:\\Old Apps"), ignore_errors=True)
     os.makedirs(old)
-    shutil.copy(os.path.join(w.build, "e2e", "fake_unplant.exe"), os.path.join(old, "UNPLANT.exe"))
-    w.drive("regset", UNINSTALL, "UninstallString", '"C:\\Old Apps\\Tunewrangler\\UNPLANT.exe"')
+    trust = stand_in_uninstaller(w, old)
+    w.drive("regset", UNINSTALL, "UninstallString", '"C:\\Old Apps\\Tunewrangler\\UNPLANT.exe"', *trust)
     before = w.snapshot()
     w.drive("start", w.win(exe), "no-dialog", "3000", "exit", "99")
     page = open(w.prefix.c("c:\\rats.html"), encoding="latin-1", newline="").read()
     w.check("<h1><b>The installer is damaged: download it again\r\n</b></h1>" in page, page)
-    w.check(not os.path.exists(os.path.join(old, "unplant.log")), "earlier uninstaller was run")
+    w.check(not stand_in_log(w), "earlier uninstaller was run")
     w.check(w.snapshot() == before, "a damaged installer changed the machine")
     shutil.rmtree(w.prefix.c("C:\\Old Apps"), ignore_errors=True)
 
@@ -377,14 +401,14 @@ def reinstall(w):
         f.write(b"damaged")
     with open(os.path.join(host, "my notes.txt"), "w") as f:
         f.write("keep me")
-    # The earlier installation's uninstaller, unquoted with a blank in its path.
-    shutil.copy(os.path.join(w.build, "e2e", "fake_unplant.exe"), os.path.join(host, "UNPLANT.exe"))
-    out, tr = w.drive("start", w.installer, "dialog", "sleep", "2000", "no-file", PF + "\\unplant.log",
+    # The earlier installation's uninstaller: run from a checked copy.
+    trust = stand_in_uninstaller(w, host)
+    out, tr = w.drive(*trust, "start", w.installer, "dialog", "sleep", "2000", "no-file", "C:\\unplant.log",
                       "edit-is", PF, "click", "1016", "box", "Install is complete", "You're",
                       "product", "Tunewrangler", "exit", "0")
-    log = open(os.path.join(host, "unplant.log")).read()
+    log = stand_in_log(w)
     w.check(log.endswith("ended\n"), "the install did not wait for the uninstaller: " + log)
-    w.check('started: "%s\\UNPLANT.exe" shh' % PF in log, "uninstaller: " + log)
+    w.check(RUN_FROM_COPY.match(log), "uninstaller: " + log)
     w.files_match(PF)
     w.check(open(os.path.join(host, "my notes.txt")).read() == "keep me", "other file touched")
     w.check(w.snapshot() == before, "registry differs after a second install")
@@ -399,18 +423,18 @@ def earlier_elsewhere(w):
                   '"C:\\Old Apps\\Tunewrangler\\UNPLANT.exe"']:
         shutil.rmtree(w.prefix.c("C:\\Old Apps"), ignore_errors=True)
         os.makedirs(old)
-        shutil.copy(os.path.join(w.build, "e2e", "fake_unplant.exe"), os.path.join(old, "UNPLANT.exe"))
-        w.drive("regset", UNINSTALL, "UninstallString", value,
+        trust = stand_in_uninstaller(w, old)
+        w.drive("regset", UNINSTALL, "UninstallString", value, *trust,
                 "start", w.installer, "dialog", "sleep", "2000",
                 "edit-is", "C:\\Old Apps\\Tunewrangler", "close", "exit", "0")
-        w.check(not os.path.exists(os.path.join(old, "unplant.log")), "opening ran the uninstaller")
+        w.check(not stand_in_log(w), "opening ran the uninstaller")
         w.check(not os.path.exists(w.prefix.c(PF)), "closing installed something")
     w.drive("start", w.installer, "dialog", "set-edit", PF, "click", "1016",
             "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
-    log = open(os.path.join(old, "unplant.log")).read()
-    w.check(log.count("started:") == 1 and log.endswith("ended\n") and
-            'started: "C:\\Old Apps\\Tunewrangler\\UNPLANT.exe" shh' in log, "run as " + log)
-    w.check(os.listdir(old) == ["unplant.log"], "the old folder holds %r" % os.listdir(old))
+    log = stand_in_log(w)
+    w.check(log.count("started:") == 1 and log.endswith("ended\n") and RUN_FROM_COPY.match(log),
+            "run as " + log)
+    w.check(not os.path.exists(old), "the old folder is still there")
     w.files_match(PF)
     w.uninstall_entry(PF)
     shutil.rmtree(w.prefix.c("C:\\Old Apps"), ignore_errors=True)
@@ -530,7 +554,7 @@ def crash_in_installer(w):
     # A crashed process cannot ask the desktop shell to open the page, and
     # starts no browser with its own rights: a box names the page.
     out, tr = w.drive("start", "C:\\Downloads\\TunewranglerSetup.exe", "dialog", "crash-thread",
-                      "box", "Tunewrangler", "Tunewrangler's setup has stopped on an error.",
+                      "box", "Tunewrangler", "Tunewrangler's setup has stopped on an error",
                       "exit", "99")
     w.check("\\Downloads\\etc\\rats.html" in out, "the box does not name the page: " + out)
     w.check(not os.path.exists(marker), "the planted dbghelp.dll was loaded")
@@ -829,12 +853,15 @@ def damaged_earlier_uninstaller(w):
     page, no staging left, nothing of the earlier installation lost."""
     w.clean()
     install(w)
+    damaged = b"MZ" + b"\0" * 62 + b"damaged on the disk, after its digest was recorded"
     with open(w.prefix.c(PF + "\\UNPLANT.exe"), "wb") as f:
-        f.write(b"MZ" + b"\0" * 62 + b"damaged download")
+        f.write(damaged)
+    # Its digest as recorded: the bytes are the installed ones, and it is run.
+    w.drive("regbin", UNINSTALL, "UninstallerDigest", hashlib.sha256(damaged).hexdigest())
     before = machine(w)
     out, tr = w.drive("start", w.installer, "dialog", "click", "1016", "box", "Hey...",
                       "The uninstaller of the installed Tunewrangler ", "close", "exit", "0")
-    w.check("Nothing was installed." in out, "the box: " + out)
+    w.check("Nothing was installed." in out and "was changed" not in out, "the box: " + out)
     w.check(machine(w) == before, "the earlier installation changed")
     w.check(not os.path.exists(w.prefix.c(PF + "\\~install.tmp")), "staging left")
     w.check(not os.path.exists(w.prefix.c("C:\\rats.html")) and
@@ -852,6 +879,25 @@ def earlier_box_above_dialog(w):
             "release", "any-answer", "Remove Tunewrangler", PF + "\\Fendrick.exe is in use", "4",
             "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
     complete(w)
+
+
+# Nothing of ours starts, with administrator rights, what a standard user can change
+
+def replaced_uninstaller(w):
+    """The installed UNPLANT.exe replaced by another program (as any user could
+    in a folder open to them): the next Install never starts it; a box says
+    it was changed; nothing is written and the staging is gone."""
+    w.clean()
+    install(w)
+    stand_in_uninstaller(w, w.prefix.c(PF))  # its digest is not the recorded one
+    before = machine(w)
+    out, tr = w.drive("start", w.installer, "dialog", "click", "1016", "box", "Hey...",
+                      "The uninstaller of the installed Tunewrangler was changed", "close", "exit", "0")
+    w.check(not stand_in_log(w), "the replaced uninstaller was started: " + stand_in_log(w))
+    w.check(machine(w) == before, "the installation changed")
+    w.check(not glob.glob(os.path.join(w.prefix.path, "drive_c", "windows", "temp", "UNPLANT-*", "*")),
+            "the checked copy is left behind")
+    w.drive("rm", PF)
 
 
 # Windows in Japanese, Chinese and Korean: ANSI paths in a double-byte code
@@ -1204,15 +1250,15 @@ def waits(tr, name):
 
 
 def held_after_its_end(w):
-    """The earlier uninstaller's file held 1.5 s after its process ended, as
-    Windows holds an ended program's image: the upgrade waits, shows no box,
-    and leaves the machine exactly as the same upgrade without the hold."""
+    """The earlier uninstaller's file (the checked copy it runs from) held
+    1.5 s after its process ended, as Windows holds an ended program's image:
+    the upgrade waits, shows no box, and leaves the machine exactly as the
+    same upgrade without the hold."""
     install_older(w)
     install(w)
     want = machine(w)
     install_older(w)
-    exe = PF + "\\UNPLANT.exe"
-    with Beside(w, "holder", exe, exe, "end", "1500", ready="holding") as h:
+    with Beside(w, "holder", "image", "*\\UNPLANT.exe", "end", "1500", ready="holding") as h:
         tr = install(w, flush=False)
     w.check(h.p.returncode == 0 and "ended" in " ".join(h.lines), "the holder: %r" % h.lines)
     w.check(waits(tr, "UNPLANT.exe"), "no wait for the held uninstaller: %r" % h.lines)
@@ -1608,7 +1654,7 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              one_at_a_time, upgrade_while_running, upgrade_blocked_member, held_after_its_end,
              scanned, quiet_uninstall_held, flush_order, started_as_user, read_only_members,
              quiet_uninstall_while_installing, start_menu_refused, damaged_earlier_uninstaller,
-             earlier_box_above_dialog, not_in_code_page] + [
+             earlier_box_above_dialog, replaced_uninstaller, not_in_code_page] + [
              in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
              kills_in_install, kills_in_upgrade, kills_in_uninstall]
 
