@@ -67,12 +67,12 @@ TEST(OpenToUsers, RefusesWhatAnyUserCouldChangeOrRename)
     // A new folder in a drive's root: Authenticated Users may modify it.
     EXPECT_TRUE(Open("O:BAD:(A;OICI;FA;;;BA)(A;OICIID;0x1301bf;;;AU)"));
     // Each right that lets a user plant, swap or rename a file, for each group.
-    EXPECT_TRUE(Open("O:BAD:(A;;0x2;;;BU)"));     // write: add a file
-    EXPECT_TRUE(Open("O:BAD:(A;;0x4;;;WD)"));     // append: add a folder
-    EXPECT_TRUE(Open("O:BAD:(A;;SD;;;IU)"));      // delete
-    EXPECT_TRUE(Open("O:BAD:(A;;0x40;;;AU)"));    // delete a child
-    EXPECT_TRUE(Open("O:BAD:(A;;WD;;;BU)"));      // change the DACL
-    EXPECT_TRUE(Open("O:BAD:(A;;GA;;;WD)"));      // everything
+    EXPECT_TRUE(Open("O:BAD:(A;;0x2;;;BU)"));  // write: add a file
+    EXPECT_TRUE(Open("O:BAD:(A;;0x4;;;WD)"));  // append: add a folder
+    EXPECT_TRUE(Open("O:BAD:(A;;SD;;;IU)"));   // delete
+    EXPECT_TRUE(Open("O:BAD:(A;;0x40;;;AU)")); // delete a child
+    EXPECT_TRUE(Open("O:BAD:(A;;WD;;;BU)"));   // change the DACL
+    EXPECT_TRUE(Open("O:BAD:(A;;GA;;;WD)"));   // everything
     // Entries that give no such right here.
     EXPECT_FALSE(Open("O:BAD:(A;OICIIO;FA;;;BU)")) << "inherit-only: for what is inside";
     EXPECT_FALSE(Open("O:BAD:(D;;FA;;;WD)")) << "a deny entry";

@@ -43,7 +43,8 @@ protected:
         // test here would pass for the wrong reason.
         const char* want = getenv("TW_CODEPAGE");
         ASSERT_TRUE(want) << "TW_CODEPAGE is not set";
-        ASSERT_EQ(GetACP(), (UINT)atoi(want)) << "LC_ALL=" << (getenv("LC_ALL") ? getenv("LC_ALL") : "");
+        ASSERT_EQ(GetACP(), (UINT)atoi(want))
+            << "LC_ALL=" << (getenv("LC_ALL") ? getenv("LC_ALL") : "");
         slash = WithSecond('\\');
         bar = WithSecond('|');
         upper = WithSecond('A');
