@@ -124,6 +124,15 @@ void Start(const std::string& exe, PROCESS_INFORMATION* pi = &installer)
     printf("started %s (%lu)\n", exe.c_str(), pi->dwProcessId);
 }
 
+// A command line as it stands, without quotes added.
+void Run(std::string cmd, PROCESS_INFORMATION* pi = &installer)
+{
+    STARTUPINFOA si{};
+    si.cb = sizeof(si);
+    if (!CreateProcessA(0, &cmd[0], 0, 0, FALSE, 0, 0, 0, &si, pi))
+        Fail("cannot run " + cmd);
+}
+
 BOOL CALLBACK CountDialogs(HWND w, LPARAM lp)
 {
     if (IsWindowVisible(w) && ClassOf(w) == "#32770" && Text(w) == "SETUP Tunewrangler")
@@ -152,11 +161,7 @@ int main(int argc, char** argv)
             Start(arg());
         } else if (step == "run") {
             // A command line as stored, unchanged: as a package manager runs it.
-            STARTUPINFOA si{};
-            si.cb = sizeof(si);
-            std::string cmd = arg();
-            if (!CreateProcessA(0, &cmd[0], 0, 0, FALSE, 0, 0, 0, &si, &installer))
-                Fail("cannot run " + a[i]);
+            Run(arg());
         } else if (step == "dialog") {
             // A fresh prefix may still be settling on its first runs: be patient.
             dialog = Find(installer.dwProcessId, "SETUP Tunewrangler", 0, 120000);
@@ -185,11 +190,7 @@ int main(int argc, char** argv)
             Start(arg(), &second);
         } else if (step == "second-run") {
             // The same with a command line as stored (a package manager's).
-            STARTUPINFOA si{};
-            si.cb = sizeof(si);
-            std::string cmd = arg();
-            if (!CreateProcessA(0, &cmd[0], 0, 0, FALSE, 0, 0, 0, &si, &second))
-                Fail("cannot run " + a[i]);
+            Run(arg(), &second);
         } else if (step == "topmost") {
             // A box of any process, left open, that no topmost window covers.
             std::string caption = arg();
