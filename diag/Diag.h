@@ -8,9 +8,13 @@ void DBGF(const char* fmt, ...);
 void Hey(const char* text, const char* caption);
 
 void Die(const char* msg, const char* msg2, int rc, bool exit);
-// Set by the crash handler before its report: the least code runs in a
-// process that has crashed, so the page opens from here, not by the shell.
+// Set by the crash handler before its report: a process that has crashed
+// asks no shell, and starts no browser with its own rights: a box names the
+// page instead.
 extern volatile bool inCrashHandler;
+// Set for a run no one watches (a package manager's): the page is written
+// and traced, and no box waits for a click that never comes.
+extern bool unattended;
 void Err(const char* msg, int rc);
 // The diagnostics directory, or the empty string when it cannot be had or
 // leaves no room for a file name of ETC_FILE_ROOM characters after it.

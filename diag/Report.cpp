@@ -30,6 +30,7 @@ static const char PAGE[] =
 enum { MAX_DIE_NESTING = 3 };
 static volatile LONG dieDepth;
 volatile bool inCrashHandler;
+bool unattended;
 
 char* SysText(unsigned long code, char* buf)
 {
@@ -84,7 +85,9 @@ static void WritePage(const char* msg, const char* msg2)
     // another account's (over-the-shoulder elevation: its Open and Save
     // dialogs would start anything as the administrator), nor from a crashed
     // process, which cannot ask the shell: a box names the page instead.
-    if (inCrashHandler || !OpenAsUser(path, 0, 0, true)) {
+    if (unattended)
+        DBG("unattended: no box");
+    else if (inCrashHandler || !OpenAsUser(path, 0, 0, true)) {
         char box[2 * PATHBUF];
         wsprintfA(box,
                   "Tunewrangler's setup has stopped on an error, described in\r\n%s\r\n"

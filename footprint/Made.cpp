@@ -25,8 +25,11 @@ void Made::Unmake()
                 DBGF("rmdir %s", folder);
                 again = true;
             }
-            if (GetFileAttributesA(folder) == INVALID_FILE_ATTRIBUTES)
-                RegRemoveValue("m", MADE_KEY, folder); // the next name moves to i
+            // Gone, not a drive that is not ready: the next name moves to i.
+            DWORD attr = GetFileAttributesA(folder), error = GetLastError();
+            if (attr == INVALID_FILE_ATTRIBUTES &&
+                (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND))
+                RegRemoveValue("m", MADE_KEY, folder);
             else
                 ++i;
         }

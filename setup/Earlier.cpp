@@ -53,14 +53,20 @@ void SETUP::FindEarlier()
     moving = *earlier && StrCompareI(PathUp(folder), dir);
 }
 
+// The digest recorded with the entry of the uninstaller it names, or false.
+static bool Recorded(unsigned char* want)
+{
+    DWORD type = 0, len = DIGEST_LEN;
+    return RegGet(UNINSTALL_KEY).GetRaw(VALUE_DIGEST, &type, want, &len) == RegGet::FOUND &&
+           type == REG_BINARY && len == DIGEST_LEN;
+}
+
 // Whether the file held open is the uninstaller this product installed:
 // its bytes against the digest recorded with the entry.
-static bool AsInstalled(HANDLE held)
+static bool AsInstalled(HANDLE held, const unsigned char* want)
 {
-    unsigned char want[DIGEST_LEN], got[DIGEST_LEN];
-    DWORD type = 0, len = DIGEST_LEN;
-    if (RegGet(UNINSTALL_KEY).GetRaw(VALUE_DIGEST, &type, want, &len) != RegGet::FOUND ||
-        type != REG_BINARY || len != DIGEST_LEN || !DigestFile(held, got))
+    unsigned char got[DIGEST_LEN];
+    if (!DigestFile(held, got))
         return false;
     unsigned char diff = 0;
     for (unsigned i = 0; i < DIGEST_LEN; ++i)
@@ -95,11 +101,18 @@ bool SETUP::ReplaceEarlier()
     if (!*earlier)
         return true;
     char copy[PATHBUF], cmd[PATHBUF + 8], text[PATHBUF];
+    unsigned char want[DIGEST_LEN];
     AdminFolder folder;
-    HANDLE held;
-    unsigned long error = CopyEarlier(earlier, folder, copy, &held);
+    HANDLE held = INVALID_HANDLE_VALUE;
+    unsigned long error = 0;
     unsigned rc = 0;
-    bool changed = !error && !AsInstalled(held);
+    // Installed by a release that recorded no digest: that uninstaller knows
+    // no folder but its own, and runs where it lies, as it always did.
+    if (!Recorded(want))
+        StrCopy(copy, earlier);
+    else
+        error = CopyEarlier(earlier, folder, copy, &held);
+    bool changed = held != INVALID_HANDLE_VALUE && !AsInstalled(held, want);
     if (!error && !changed) {
         // The dialog answers while it waits, but takes no clicks: a second
         // Install would start over inside this one.
@@ -114,7 +127,7 @@ bool SETUP::ReplaceEarlier()
     if (left && left != ERROR_FILE_NOT_FOUND)
         MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     folder.Drop();
-    DBGF("earlier uninstaller ended rc=%d error=%d changed=%d", (int)rc, (int)error, changed);
+    DBGF("earlier uninstaller ended rc=%d error=%d", (int)rc, (int)(changed ? -1 : error));
     return Earlier(changed, error, rc, text);
 }
 

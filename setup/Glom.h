@@ -96,8 +96,8 @@ typedef const char* (*NextChar)(const char*);
 // carries no code page, and the installer would write any other byte as a
 // different character on each system. A folder the user typed is in the
 // system's ANSI code page, stepped through by next: a second byte may equal
-// "\" or "|" and is part of its character. The reserved characters and the
-// trailing dot and blank are all below the smallest second byte (0x40).
+// "\" or "|" and is part of its character. The other reserved characters
+// and the trailing dot and blank are all below the smallest second byte (0x40).
 inline NameFault NameProblem(const char* name, unsigned max = NAME_MAX, NextChar next = 0)
 {
     unsigned n = 0;

@@ -166,6 +166,9 @@ bool SETUP::Unwritable(const char* path, unsigned long code)
 
 bool SETUP::Stage()
 {
+    // Taken now: past the earlier uninstaller, no failure may end the install.
+    if (!DeGlom::UninstallerDigest(digest))
+        Err("SETUP::Stage  Digest", 99);
     DBGF("making program files at %s", dir);
     // With an earlier installation to run, its uninstaller asks about the
     // files its programs hold; a member it did not have is asked about when
@@ -265,9 +268,6 @@ void SETUP::UninstallEntry()
     // the entry, so that a rerun after a crash compares the right one.
     char text[PATHBUF];
     key.Put("DisplayVersion", DeGlom::Version(text));
-    unsigned char digest[DIGEST_LEN];
-    if (!DeGlom::UninstallerDigest(digest))
-        Err("SETUP::UninstallEntry  Digest", 99);
     key.PutRaw(VALUE_DIGEST, REG_BINARY, digest, DIGEST_LEN);
     key.Flush(); // on the disk before the uninstaller it names is put in place
 }

@@ -31,7 +31,11 @@ bool SETUP::ReadDir()
     BOOL lost = FALSE;
     wide[0] = 0;
     SendMessageW(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)wide);
-    if (!WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, -1, dir, PATHBUF, 0, &lost)) {
+    // Windows set to UTF-8 for non-Unicode programs holds every character,
+    // and refuses both the flag and the question for that page.
+    bool utf8 = GetACP() == CP_UTF8;
+    if (!WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, dir, PATHBUF, 0,
+                             utf8 ? 0 : &lost)) {
         dir[0] = 0; // two bytes a character: past a path buffer
         return Refuse(TooLong(msg));
     }

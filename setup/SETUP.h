@@ -94,11 +94,12 @@ private:
     bool Assocs();
     void UninstallEntry();
 
-    char earlier[PATHBUF]; // the earlier installation's uninstaller, or empty
-    bool moving;           // and it lives in another folder
-    unsigned kib;          // of the staged members
-    unsigned made;         // folders made for the staging folder
-    char msg[2 * PATHBUF]; // why a step failed
+    char earlier[PATHBUF];    // the earlier installation's uninstaller, or empty
+    bool moving;              // and it lives in another folder
+    unsigned kib;             // of the staged members
+    unsigned made;            // folders made for the staging folder
+    unsigned char digest[32]; // of the uninstaller staged (DIGEST_LEN)
+    char msg[2 * PATHBUF];    // why a step failed
 };
 
 // The shell's folder picker, opened at path; true when a folder was chosen.

@@ -133,13 +133,20 @@ unsigned RunWait(const char* cmdLine, unsigned long* error)
     if (error)
         *error = 0;
     // Paint, WM_NULL and the like are answered; what the user does to a
-    // window of this thread is the caller's to keep out (EnableWindow).
+    // window of this thread is the caller's to keep out (EnableWindow). A
+    // quit (the dialog closed by Task Manager meanwhile) is for the loop
+    // that called us: posted again once the wait is over.
+    MSG m;
+    int quit = -1;
     while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT) ==
-           WAIT_OBJECT_0 + 1) {
-        MSG m;
+           WAIT_OBJECT_0 + 1)
         while (PeekMessageA(&m, 0, 0, 0, PM_REMOVE))
-            DispatchMessageA(&m);
-    }
+            if (m.message == WM_QUIT)
+                quit = (int)m.wParam;
+            else
+                DispatchMessageA(&m);
+    if (quit >= 0)
+        PostQuitMessage(quit);
     DWORD code = 0;
     GetExitCodeProcess(pi.hProcess, &code);
     CloseHandle(pi.hThread);

@@ -155,8 +155,10 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
     // uninstaller, which has none.
     bool started = CoInitialize(0) == S_OK;
     IShellDispatch2* shell = DesktopShell(&failed, &hwnd);
-    bool other =
-        shell && sameUser && !SameUser(GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd);
+    // Whose the shell is, whether or not it could be asked: a shell of
+    // another account is never replaced by this process's own start.
+    HWND desktop = GetShellWindow() ? GetShellWindow() : (HWND)(LONG_PTR)hwnd;
+    bool other = sameUser && desktop && !SameUser(desktop);
     if (other)
         Drop(shell);
     if (shell) {
@@ -172,7 +174,7 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
     if (started)
         CoUninitialize();
     if (other) {
-        DBGF("not opened: the desktop shell is another account's: %s", file);
+        DBGF("not opened, the shell is another account's: %s", file);
         return false;
     }
     if (!failed) {

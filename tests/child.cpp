@@ -39,6 +39,10 @@ int main(int argc, char** argv)
     const char* mode = argv[1];
     const char* a = Arg(argc, argv, 2);
     const char* b = Arg(argc, argv, 3);
+    if (!strcmp(mode, "sleep")) { // a child that takes a while
+        Sleep(atoi(a));
+        return 0;
+    }
     if (!strcmp(mode, "exit"))
         return atoi(a);
     if (!strcmp(mode, "die"))

@@ -168,6 +168,68 @@ TEST(RunWait, ReturnsTheChildsExitCodeAfterItEnds)
     EXPECT_EQ(RunWait(cmd.c_str()), 0u);
 }
 
+namespace {
+
+LONG dispatched;
+LRESULT CALLBACK CountApp(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_APP)
+        ++dispatched;
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+struct Posts {
+    HWND window;
+    DWORD thread;
+};
+
+DWORD WINAPI PostWhileWaiting(void* p)
+{
+    Posts* posts = (Posts*)p;
+    Sleep(150);
+    PostMessageA(posts->window, WM_APP, 0, 0);
+    PostThreadMessageA(posts->thread, WM_QUIT, 5, 0);
+    return 0;
+}
+
+} // namespace
+
+// A dialog that waits for a program is not "not responding": its messages
+// are dispatched meanwhile, and a quit posted then (Task Manager closing the
+// dialog) still reaches the loop that called it.
+TEST(RunWait, AnswersMessagesMeanwhileAndKeepsAQuit)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = CountApp;
+    wc.hInstance = GetModuleHandleA(0);
+    wc.lpszClassName = "RunWaitTest";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowA("RunWaitTest", "", 0, 0, 0, 0, 0, HWND_MESSAGE, 0, 0, 0);
+    ASSERT_TRUE(window);
+    dispatched = 0;
+    Posts posts = {window, GetCurrentThreadId()};
+    HANDLE poster = CreateThread(0, 0, PostWhileWaiting, &posts, 0, 0);
+    std::string cmd = "\"" + Beside("child.exe") + "\" sleep 1500";
+    EXPECT_EQ(RunWait(cmd.c_str()), 0u);
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
+    EXPECT_EQ(dispatched, 1) << "the window's message waited for the child's end";
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was swallowed";
+    EXPECT_EQ(m.wParam, 5u);
+    DestroyWindow(window);
+}
+
+TEST(RunWait, AProgramThatCannotStartIsTheCallersWhenAsked)
+{
+    unsigned long error = 0;
+    EXPECT_EQ(RunWait("\"C:\\no such folder\\UNPLANT.exe\" shh", &error), 0u);
+    EXPECT_TRUE(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) << error;
+    std::string cmd = "\"" + Beside("child.exe") + "\" exit 3";
+    EXPECT_EQ(RunWait(cmd.c_str(), &error), 3u);
+    EXPECT_EQ(error, 0u);
+}
+
 TEST(ExePath, NamesTheRunningProgram)
 {
     char buf[PATHBUF];

@@ -2,6 +2,7 @@
 #include "app/AppMain.h"
 
 #include "app/Application.h"
+#include "diag/Diag.h"
 #include "footprint/OneAtATime.h"
 #include "sys/Str.h"
 #include "unplant/Unplant.h"
@@ -17,7 +18,8 @@ int AppMain()
     // copy that deletes this program inherits the guard with its handles.
     // Unattended ("/S"), no box and no dialog brought forward: the exit
     // code tells the package manager.
-    if (mode != SHH && !OneAtATime(true, mode == SILENT))
+    unattended = mode == SILENT;
+    if (mode != SHH && !OneAtATime(true, unattended))
         return UNPLANT_BUSY;
     return Unplant(mode).Run();
 }

@@ -25,7 +25,7 @@ import time
 
 import pefile
 
-from wineenv import REG_DWORD, REG_EXPAND_SZ, REG_SZ, Prefix, lnkinfo, trace
+from wineenv import REG_BINARY, REG_DWORD, REG_EXPAND_SZ, REG_SZ, Prefix, lnkinfo, trace
 
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Tunewrangler"
 PRODUCT = "Software\\Tunewrangler"
@@ -146,6 +146,9 @@ class World:
         total = sum(os.path.getsize(os.path.join(self.product, n)) for n in os.listdir(self.product))
         kib = (total + os.path.getsize(os.path.join(self.build, "UNPLANT.exe")) + 1023) // 1024
         want["estimatedsize"] = (REG_DWORD, kib)
+        # What a later installer checks before it runs that uninstaller.
+        unplant = open(os.path.join(self.build, "UNPLANT.exe"), "rb").read()
+        want["uninstallerdigest"] = (REG_BINARY, hashlib.sha256(unplant).digest())
         for name, value in want.items():
             self.check(v.get(name) == value, "uninstall %s is %r, not %r" % (name, v.get(name), value))
 
@@ -401,14 +404,16 @@ def reinstall(w):
         f.write(b"damaged")
     with open(os.path.join(host, "my notes.txt"), "w") as f:
         f.write("keep me")
-    # The earlier installation's uninstaller: run from a checked copy.
-    trust = stand_in_uninstaller(w, host)
-    out, tr = w.drive(*trust, "start", w.installer, "dialog", "sleep", "2000", "no-file", "C:\\unplant.log",
+    # The earlier installation's uninstaller, by a release that recorded no
+    # digest of it: it runs where it lies, as such a release's always did.
+    stand_in_uninstaller(w, host)
+    out, tr = w.drive("regunset", "HKLM", UNINSTALL, "UninstallerDigest",
+                      "start", w.installer, "dialog", "sleep", "2000", "no-file", "C:\\unplant.log",
                       "edit-is", PF, "click", "1016", "box", "Install is complete", "You're",
                       "product", "Tunewrangler", "exit", "0")
     log = stand_in_log(w)
     w.check(log.endswith("ended\n"), "the install did not wait for the uninstaller: " + log)
-    w.check(RUN_FROM_COPY.match(log), "uninstaller: " + log)
+    w.check('started: "%s\\UNPLANT.exe" shh' % PF in log, "uninstaller: " + log)
     w.files_match(PF)
     w.check(open(os.path.join(host, "my notes.txt")).read() == "keep me", "other file touched")
     w.check(w.snapshot() == before, "registry differs after a second install")

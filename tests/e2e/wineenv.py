@@ -5,7 +5,7 @@ import os
 import re
 import subprocess
 
-REG_SZ, REG_EXPAND_SZ, REG_DWORD = "REG_SZ", "REG_EXPAND_SZ", "REG_DWORD"
+REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY = "REG_SZ", "REG_EXPAND_SZ", "REG_DWORD", "REG_BINARY"
 
 
 def _unescape(s, hex_digits=4):
@@ -43,8 +43,11 @@ def load_reg(path):
     """{key (lower case): {value name (lower case): (type, data)}}"""
     keys, cur = {}, None
     with open(path, encoding="utf-8", errors="replace") as f:
-        for line in f:
+        lines = iter(f)
+        for line in lines:
             line = line.rstrip("\n")
+            while line.endswith("\\") and line.startswith(("\"", "@")):  # hex data goes on
+                line = line[:-1] + next(lines).strip()
             m = re.match(r"^\[(.*)\](?: \d+)?$", line)
             if m:
                 cur = keys.setdefault(_unescape(m.group(1)).lower(), {})
@@ -62,6 +65,8 @@ def load_reg(path):
                 cur[name.lower()] = (REG_EXPAND_SZ, _quoted(rest[7:])[0])
             elif rest.startswith("dword:"):
                 cur[name.lower()] = (REG_DWORD, int(rest[6:], 16))
+            elif rest.startswith("hex:"):
+                cur[name.lower()] = (REG_BINARY, bytes(int(x, 16) for x in rest[4:].split(",") if x))
             else:
                 cur[name.lower()] = ("other", rest)
     return keys
