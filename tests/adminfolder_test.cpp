@@ -79,7 +79,8 @@ TEST(OpenToUsers, RefusesWhatAnyUserCouldChangeOrRename)
     EXPECT_FALSE(Open("O:BAD:(A;;FA;;;S-1-5-21-1-2-3-1001)")) << "one other user: not every user";
     // An owner who may change the DACL at will; no DACL at all.
     EXPECT_TRUE(Open("O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)"));
-    EXPECT_TRUE(Open("O:BAD:NO_ACCESS_CONTROL"));
+    FolderDacl admins(false);
+    EXPECT_TRUE(OpenToUsers(&admins.sids[1], 0)) << "a null DACL lets everyone in";
 }
 
 TEST(AdminFolder, NeverUsesANameThatExistsAndHoldsItsOwn)

@@ -71,6 +71,8 @@ int main(int argc, char** argv)
         return 0;
     }
     if (!strcmp(mode, "crash")) {
+        // No one here answers the box that names the page (the scenarios do).
+        unattended = true;
         SetUnhandledExceptionFilter(CrashDump);
         volatile int* nowhere = 0;
         *nowhere = 1;
