@@ -88,6 +88,10 @@ int main(int argc, char** argv)
             Application::DlgIns((HWND)i);
         return 0;
     }
+    // The registry wrappers' reports are these children's subject, not the
+    // page: it is not handed to the shell, whose COM teardown under a debugger
+    // (RunChild) once ended a 32-bit child with an invalid-handle exception.
+    unattended = !strcmp(mode, "regget") || !strcmp(mode, "regput");
     if (!strcmp(mode, "regget")) {
         char buf[260];
         RegGet key(a);
