@@ -896,12 +896,14 @@ def replaced_uninstaller(w):
     install(w)
     stand_in_uninstaller(w, w.prefix.c(PF))  # its digest is not the recorded one
     before = machine(w)
+    # Earlier uninstalls' copies wait there for the next start of the system.
+    copies = lambda: set(glob.glob(os.path.join(w.prefix.path, "drive_c", "windows", "temp", "UNPLANT-*")))
+    earlier = copies()
     out, tr = w.drive("start", w.installer, "dialog", "click", "1016", "box", "Hey...",
                       "The uninstaller of the installed Tunewrangler was changed", "close", "exit", "0")
     w.check(not stand_in_log(w), "the replaced uninstaller was started: " + stand_in_log(w))
     w.check(machine(w) == before, "the installation changed")
-    w.check(not glob.glob(os.path.join(w.prefix.path, "drive_c", "windows", "temp", "UNPLANT-*", "*")),
-            "the checked copy is left behind")
+    w.check(copies() <= earlier, "the checked copy is left behind: %r" % sorted(copies() - earlier))
     w.drive("rm", PF)
 
 
