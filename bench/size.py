@@ -3,9 +3,10 @@
 without the resource section's padding (which moves with the payload, so the
 figure depends on the code alone) and without a signature, and the
 uninstaller UNPLANT.exe. Each shipped i686 program's figure must stay under
-34 KiB (32 KiB until the installer learned to check an earlier uninstaller's
+36 KiB (32 KiB until the installer learned to check an earlier uninstaller's
 bytes, run it from a copy of its own, and give the folders it makes their own
-DACL).
+DACL; 34 KiB until it learned to ask about folders other users may change
+and to keep one install at a time in its own dialog).
 
 usage: bench/size.py [BUILD_DIR ...]   (default: build/win32 build/win64)
 Exit code 1 when an i686 figure is over the limit."""
@@ -14,7 +15,7 @@ import sys
 
 import pefile
 
-LIMIT = 34 * 1024
+LIMIT = 36 * 1024
 
 
 def own_size(exe):

@@ -15,6 +15,10 @@ extern volatile bool inCrashHandler;
 // Set for a run no one watches (a package manager's): the page is written
 // and traced, and no box waits for a click that never comes.
 extern bool unattended;
+// Set while a fatal report is on its way to the end of the process: the
+// loops its boxes and the shell run in dispatch what was posted to our
+// windows, and no command of theirs may start.
+extern volatile bool dying;
 void Err(const char* msg, int rc);
 // The diagnostics directory, or the empty string when it cannot be had or
 // leaves no room for a file name of ETC_FILE_ROOM characters after it.

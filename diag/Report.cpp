@@ -31,6 +31,7 @@ enum { MAX_DIE_NESTING = 3 };
 static volatile LONG dieDepth;
 volatile bool inCrashHandler;
 bool unattended;
+volatile bool dying;
 
 char* SysText(unsigned long code, char* buf)
 {
@@ -94,13 +95,17 @@ static void WritePage(const char* msg, const char* msg2)
                   "Please send us that file.",
                   path);
         DBG(box);
-        MessageBoxA(0, box, "Tunewrangler", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+        // Modal to this thread: every window of ours is disabled behind it,
+        // and above the topmost dialog.
+        MessageBoxA(0, box, "Tunewrangler", MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_TOPMOST);
     }
     DBG("die d");
 }
 
 void Die(const char* msg, const char* msg2, int rc, bool exit)
 {
+    if (exit)
+        dying = true;
     DBGF("{ Die msg=%s msg2=%s rc=%d ExitProcess=%c", msg, msg2 ? msg2 : "(null)", rc,
          exit ? 'y' : 'n');
     if (InterlockedIncrement(&dieDepth) <= MAX_DIE_NESTING)

@@ -8,5 +8,5 @@ const char MEMBERS_KEY[] = "Software\\Tunewrangler\\Members";
 const char PREVIOUS_KEY[] = "Software\\Tunewrangler\\Previous";
 const char MADE_KEY[] = "Software\\Tunewrangler\\Made";
 
-const char* const SHORTCUT_PROGRAMS[SHORTCUTS] = {"Tunewrangler", "Fendrick", "Portmaven", "Sondly",
-                                                  "UNPLANT"};
+const char SHORTCUT_PROGRAMS[SHORTCUTS][PROGRAM_NAME] = {"Tunewrangler", "Fendrick", "Portmaven",
+                                                         "Sondly", "UNPLANT"};

@@ -10,6 +10,10 @@ extern const char UNINSTALL_KEY[];
 // installer runs that file with administrator rights only while it holds
 // these bytes (HKEY_LOCAL_MACHINE: only administrators change it).
 #define VALUE_DIGEST "UninstallerDigest"
+// Beside it, from the new entry until the new uninstaller is in place: the
+// digest of the earlier uninstaller that the entry still names meanwhile, so
+// that a Cancel, a kill or a power cut there leaves one the next Install runs.
+#define VALUE_DIGEST_BEFORE "UninstallerDigestBefore"
 
 // The product's own record under HKEY_LOCAL_MACHINE: the members written
 // (a DWORD of each one's length, named after it) and, for every shared value
@@ -30,8 +34,10 @@ enum { APP_SUFFIX_LEN = 13 };
 // (the product first, its uninstaller last) as "<name>.lnk".
 #define HOME_LINK "_Tunewrangler_Homepage.lnk"
 enum { SHORTCUTS = 5 };
+// Room for a program's name in the lists of programs ("Tunewrangler" and its NUL).
+enum { PROGRAM_NAME = 13 };
 // What the Start Menu folder (with APP_SUFFIX) needs after it for the longest
 // shortcut file: the installer makes no links, and the uninstaller looks for
 // none, in a folder without this room.
 enum { START_LINK_ROOM = 27 };
-extern const char* const SHORTCUT_PROGRAMS[SHORTCUTS];
+extern const char SHORTCUT_PROGRAMS[SHORTCUTS][PROGRAM_NAME];

@@ -14,6 +14,14 @@ void Made::Record(const char* folder)
     made.Flush();
 }
 
+void Made::Forget(const char* folder)
+{
+    DBGF("not made by us: %s", folder);
+    RegRemoveValue("m", MADE_KEY, folder);
+    RegGet(MADE_KEY).Flush();
+    RegRemoveIfEmpty("m", MADE_KEY);
+}
+
 void Made::Unmake()
 {
     char folder[PATHBUF];
@@ -34,4 +42,6 @@ void Made::Unmake()
                 ++i;
         }
     }
+    // An empty record is no record: a cancelled move leaves none behind.
+    RegRemoveIfEmpty("m", MADE_KEY);
 }

@@ -12,6 +12,8 @@ namespace Made {
 
 // Records folder, on the disk (flushed) before it is made.
 void Record(const char* folder);
+// Forgets folder (flushed): it was not made by us after all.
+void Forget(const char* folder);
 // Removes every recorded folder that is empty, the deepest first, so that a
 // user's file in one keeps it and every folder above it; then forgets the
 // folders that are gone. Folders still standing stay recorded.

@@ -3,8 +3,8 @@
 
 #include "sys/Format.h"
 
-const char* const COMMAND_PROGRAMS[COMMANDS] = {"Tunewrangler", "Fendrick", "Pressvox", "Sondly",
-                                                "Bankrift",     "Lorrow",   "Quennet"};
+const char COMMAND_PROGRAMS[COMMANDS][PROGRAM_NAME] = {
+    "Tunewrangler", "Fendrick", "Pressvox", "Sondly", "Bankrift", "Lorrow", "Quennet"};
 
 static const char MIDI_TYPES[] = ".mid\0.kar\0.rmi\0.txt\0";
 

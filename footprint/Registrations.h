@@ -1,6 +1,7 @@
 // The shell registrations as data: the association tables that the installer
 // runs, and every value they write, in order, for the uninstaller to undo.
 #pragma once
+#include "footprint/Footprint.h"
 #include "sys/Str.h"
 
 // The programs whose command lines the verbs run.
@@ -29,7 +30,7 @@ struct DirVerbRow {
     const char* cmdFormat; // formed with the install directory
 };
 
-extern const char* const COMMAND_PROGRAMS[COMMANDS];
+extern const char COMMAND_PROGRAMS[COMMANDS][PROGRAM_NAME];
 
 enum { EXTENSIONS = 7, VERBS = 8, APPLICATIONS = 7, DIR_VERBS = 2 };
 extern const ExtenRow EXTENSION_ROWS[EXTENSIONS];

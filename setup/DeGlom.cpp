@@ -72,6 +72,19 @@ static unsigned long InTheWay(const char* placed, bool probe)
     return probe ? ProbePatiently(placed) : 0;
 }
 
+// A folder missing when it was recorded but made by another program before
+// ours reached it is that program's: the uninstall must not take it once
+// empty. The folders our own CreateDirectory made are the deepest made of
+// the missing ones (a failure took back all it made); the rest are forgotten.
+static void ForgetNotMade(const char* stage, unsigned missing, unsigned made, unsigned dirLen)
+{
+    char folder[PATHBUF];
+    StrCopy(folder, stage);
+    for (unsigned i = 0; i < missing; ++i, PathUp(folder))
+        if (i >= made && StrLen(folder) < dirLen)
+            Made::Forget(folder);
+}
+
 // The schedule of deletions lives in the registry, which reaches the disk
 // lazily: after a power cut it must still name what staging had written.
 static void FlushSchedule()
@@ -91,8 +104,9 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
         AtRestart(StrFormat(staged, PATHBUF, "%s\\%x", stage, i));
     // Those on the way to dir are recorded too: a crash after this leaves
     // them to the uninstaller of whichever install finishes.
+    unsigned missing = 0;
     for (StrCopy(placed, stage); *placed && GetFileAttributesA(placed) == INVALID_FILE_ATTRIBUTES;
-         PathUp(placed)) {
+         PathUp(placed), ++missing) {
         AtRestart(placed);
         if (StrLen(placed) < StrLen(dir))
             Made::Record(placed);
@@ -105,9 +119,10 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     FolderDacl installed(true);
     if (!installed.ok)
         Err("DeGlom::DeGlom  FolderDacl", 99);
-    if ((error = File::PathMake(stage, &made, &installed.sa))) {
+    error = File::PathMake(stage, &made, &installed.sa);
+    ForgetNotMade(stage, missing, made, StrLen(dir));
+    if (error) {
         failed = 1;
-        Made::Unmake();
         return;
     }
     unsigned bytes = 0;

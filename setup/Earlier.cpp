@@ -37,8 +37,9 @@ void SETUP::ProposeEarlier()
 
 // Which uninstaller Install runs, and whether the product moves: what that
 // uninstaller leaves of itself in its folder then goes once the new entry
-// stands; nothing else there was installed by us.
-void SETUP::FindEarlier()
+// stands; nothing else there was installed by us. False, after the box, when
+// that uninstaller may not run.
+bool SETUP::FindEarlier()
 {
     char folder[PATHBUF];
     if (EarlierUninstaller(earlier)) {
@@ -51,27 +52,38 @@ void SETUP::FindEarlier()
     }
     StrCopy(folder, earlier);
     moving = *earlier && StrCompareI(PathUp(folder), dir);
+    earlierStays = false;
+    return InPlaceTrusted() || Refuse(msg);
 }
 
-// The digest recorded with the entry of the uninstaller it names, or false.
-static bool Recorded(unsigned char* want)
+// The digest recorded with the entry of the uninstaller it names, under
+// name, or false.
+static bool Recorded(const char* name, unsigned char* want)
 {
     DWORD type = 0, len = DIGEST_LEN;
-    return RegGet(UNINSTALL_KEY).GetRaw(VALUE_DIGEST, &type, want, &len) == RegGet::FOUND &&
+    return RegGet(UNINSTALL_KEY).GetRaw(name, &type, want, &len) == RegGet::FOUND &&
            type == REG_BINARY && len == DIGEST_LEN;
 }
 
-// Whether the file held open is the uninstaller this product installed:
-// its bytes against the digest recorded with the entry.
-static bool AsInstalled(HANDLE held, const unsigned char* want)
+static bool Same(const unsigned char* a, const unsigned char* b)
 {
-    unsigned char got[DIGEST_LEN];
-    if (!DigestFile(held, got))
-        return false;
     unsigned char diff = 0;
     for (unsigned i = 0; i < DIGEST_LEN; ++i)
-        diff |= want[i] ^ got[i];
+        diff |= a[i] ^ b[i];
     return !diff;
+}
+
+// Whether the file held open is the uninstaller this product installed: its
+// bytes against the digest recorded with the entry, or against the one kept
+// for the earlier uninstaller while the new one was not in place yet (an
+// install cancelled, or killed, between the entry and that file). What it
+// holds is in got.
+static bool AsInstalled(HANDLE held, const unsigned char* want, unsigned char* got)
+{
+    unsigned char before[DIGEST_LEN];
+    if (!DigestFile(held, got))
+        return false;
+    return Same(want, got) || (Recorded(VALUE_DIGEST_BEFORE, before) && Same(before, got));
 }
 
 // A copy of the earlier uninstaller in a new folder for administrators only,
@@ -106,16 +118,24 @@ bool SETUP::ReplaceEarlier()
     HANDLE held = INVALID_HANDLE_VALUE;
     unsigned long error = 0;
     unsigned rc = 0;
+    bool recorded = Recorded(VALUE_DIGEST, want);
     // Installed by a release that recorded no digest: that uninstaller knows
-    // no folder but its own, and runs where it lies, as it always did.
-    if (!Recorded(want))
+    // no folder but its own, and runs where it lies, held as it is checked.
+    if (!recorded) {
         StrCopy(copy, earlier);
-    else
+        held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+        error = held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    } else {
         error = CopyEarlier(earlier, folder, copy, &held);
-    bool changed = held != INVALID_HANDLE_VALUE && !AsInstalled(held, want);
+    }
+    // Its bytes are kept: until the new uninstaller is in place, the entry
+    // names this file and must let the next Install run it.
+    bool changed =
+        held != INVALID_HANDLE_VALUE &&
+        (recorded ? !AsInstalled(held, want, earlierDigest) : !DigestFile(held, earlierDigest));
     if (!error && !changed) {
-        // The dialog answers while it waits, but takes no clicks: a second
-        // Install would start over inside this one.
+        // The dialog answers while it waits, but takes no clicks; a posted
+        // one is ignored (Busy).
         EnableWindow(App.main, FALSE);
         rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", copy), &error);
         EnableWindow(App.main, TRUE);
@@ -128,7 +148,22 @@ bool SETUP::ReplaceEarlier()
         MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     folder.Drop();
     DBGF("earlier uninstaller ended rc=%d error=%d", (int)rc, (int)(changed ? -1 : error));
+    earlierStays = !moving; // "shh" leaves its own file for this install to replace
     return Earlier(changed, error, rc, text);
+}
+
+// An uninstaller without a recorded digest runs where it lies, elevated: only
+// when no user but an administrator could have changed it or its folder.
+// Asked before anything is written.
+bool SETUP::InPlaceTrusted()
+{
+    char folder[PATHBUF];
+    unsigned char want[DIGEST_LEN];
+    StrCopy(folder, earlier);
+    if (!*earlier || Recorded(VALUE_DIGEST, want) ||
+        (!OpenToUsers(earlier) && !OpenToUsers(PathUp(folder))))
+        return true;
+    return NotTaken("was not run: users who are not administrators can change it", "");
 }
 
 // Whether the earlier uninstaller took its installation; if not, why, in msg
@@ -141,13 +176,20 @@ bool SETUP::Earlier(bool changed, unsigned long error, unsigned rc, char* text)
         return !rc;
     if (!error) // the system's text, or the exit code
         StrFormat(text, PATHBUF, changed ? "" : "Its exit code: %d\r\n", (int)rc);
+    return NotTaken(changed ? "was changed since it was installed, so it was not run"
+                    : error ? "did not start"
+                            : "failed",
+                    error ? SysText(error, text) : text);
+}
+
+// Why the earlier installation is still there, and what to do, in msg:
+// always false.
+bool SETUP::NotTaken(const char* how, const char* detail)
+{
     StrFormat(msg, sizeof(msg),
               "The uninstaller of the installed Tunewrangler %s:\r\n%s\r\n%s"
               "Nothing was installed.\r\n"
               "Delete that uninstaller and press Install again to install over Tunewrangler.",
-              changed ? "was changed since it was installed, so it was not run"
-              : error ? "did not start"
-                      : "failed",
-              earlier, error ? SysText(error, text) : text);
+              how, earlier, detail);
     return false;
 }

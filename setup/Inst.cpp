@@ -97,12 +97,21 @@ static void Unbusy()
 
 void SETUP::Inst(LPARAM)
 {
+    if (Busy())
+        return;
+    Idle(Install());
+}
+
+bool SETUP::Install()
+{
     App.savedCursor = SetCursor(LoadCursorA(0, IDC_WAIT));
     DBG("{ SETUP::Inst");
-    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade())
-        return;
+    // As pressed: the box cannot change meanwhile, nor be lost with its window.
+    assocs = SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade() || !NotOpenToUsers() ||
+        !FindEarlier())
+        return false;
     DBGF("start=%s pfile=%s", start, dir);
-    FindEarlier();
     for (const Step* s = steps; s->make; ++s) {
         *msg = 0;
         DBGF("{ SETUP::%s", s->name);
@@ -113,8 +122,7 @@ void SETUP::Inst(LPARAM)
         while (s-- != steps)
             if (s->undo)
                 s->undo(*this);
-        Refuse(*msg ? msg : 0);
-        return;
+        return Refuse(*msg ? msg : 0);
     }
     DBG("tell shell to redo stuff;  say ok;  unbusy");
     SHChangeNotify(SHCNE_ASSOCCHANGED, 0x3000 /* SHCNF_FLUSHNOWAIT */, 0, 0);
@@ -123,10 +131,14 @@ void SETUP::Inst(LPARAM)
     char exe[PATHBUF];
     StrCopy(exe, dir);
     StrAppend(exe, "\\Tunewrangler.exe");
-    // As the signed-in user, not with this process's administrator rights.
-    OpenAsUser(exe, "", 0, false);
+    // As the signed-in user, not with this process's administrator rights;
+    // without a desktop shell of the user's to start it, said instead.
+    if (!OpenAsUser(exe, "", 0, false))
+        Hey(StrFormat(msg, sizeof(msg), "Start Tunewrangler from the Start Menu, or from\r\n%s",
+                      exe),
+            "Tunewrangler");
     DBG("} SETUP::Inst");
-    SendMessageA(App.main, WM_CLOSE, 0, 0);
+    return true;
 }
 
 // Checks
@@ -203,6 +215,10 @@ bool SETUP::Register()
     UninstallEntry();
     if (!Placed(true))
         return false;
+    if (earlierStays) { // the entry's uninstaller is the new one alone now
+        RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
+        RegGet(UNINSTALL_KEY).Flush();
+    }
     DeGlom::Record();
     return true;
 }
@@ -252,6 +268,10 @@ bool SETUP::Placed(bool uninstaller)
 void SETUP::UninstallEntry()
 {
     char buf[PATHBUF];
+    // One kept by an attempt that ended before its uninstaller was in place
+    // counts no more: the file it was kept for has been run, or is gone.
+    if (!earlierStays)
+        RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
     // What the uninstaller needs comes first: an entry half written by a
     // process killed meanwhile still names the folder and its uninstaller.
     RegPut key("m", UNINSTALL_KEY);
@@ -269,6 +289,9 @@ void SETUP::UninstallEntry()
     char text[PATHBUF];
     key.Put("DisplayVersion", DeGlom::Version(text));
     key.PutRaw(VALUE_DIGEST, REG_BINARY, digest, DIGEST_LEN);
+    // Until the new uninstaller replaces it, the entry names the earlier one.
+    if (earlierStays)
+        key.PutRaw(VALUE_DIGEST_BEFORE, REG_BINARY, earlierDigest, DIGEST_LEN);
     key.Flush(); // on the disk before the uninstaller it names is put in place
 }
 
@@ -291,10 +314,10 @@ bool SETUP::StartMenu()
             StrFormat(msg, sizeof(msg), "Couldn't make %s\r\n%s", start, SysText(error, text)));
     long error = 0;
     File::Link(StrFormat(lnk, sizeof(lnk), "%s\\" HOME_LINK, start), HOME_PAGE_URL, dir, &error);
-    for (const char* const* name = SHORTCUT_PROGRAMS;
-         !error && name != SHORTCUT_PROGRAMS + SHORTCUTS; ++name)
-        File::Link(StrFormat(lnk, sizeof(lnk), "%s\\%s.lnk", start, *name),
-                   StrFormat(target, sizeof(target), "%s\\%s.exe", dir, *name), 0, &error);
+    for (unsigned i = 0; !error && i < SHORTCUTS; ++i)
+        File::Link(StrFormat(lnk, sizeof(lnk), "%s\\%s.lnk", start, SHORTCUT_PROGRAMS[i]),
+                   StrFormat(target, sizeof(target), "%s\\%s.exe", dir, SHORTCUT_PROGRAMS[i]), 0,
+                   &error);
     if (error)
         return NoStartMenu(StrFormat(msg, sizeof(msg), "Couldn't save %s\r\n%s", lnk,
                                      SysText((unsigned long)error, text)));
@@ -315,7 +338,7 @@ bool SETUP::NoStartMenu(const char* why)
 
 bool SETUP::Assocs()
 {
-    if (SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED)
+    if (assocs)
         Associate(dir);
     return true;
 }

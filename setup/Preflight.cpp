@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "setup/DeGlom.h"
+#include "sys/AdminFolder.h"
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Reg.h"
@@ -38,6 +39,32 @@ bool SETUP::NoDowngrade()
     StrFormat(msg, sizeof(msg), "Tunewrangler %s is installed.\r\nReplace it with the older %s?",
               installed, offered);
     return Ask(MB_YESNO | MB_ICONQUESTION) == IDYES || Refuse(0);
+}
+
+// Programs an administrator runs from a folder that other users may change
+// (a folder made by hand in a drive's root lets every user write it) are
+// theirs to replace: the Install Dir, when it exists, and every folder that
+// exists on the way to it, each asked about before anything is written.
+bool SETUP::NotOpenToUsers()
+{
+    char folder[PATHBUF];
+    StrCopy(folder, dir);
+    for (;; PathUp(folder)) {
+        bool root = *StrLast(folder) == ':'; // the drive, as "C:\"
+        if (root)
+            StrAppend(folder, "\\");
+        DWORD attr = GetFileAttributesA(folder);
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+            OpenToUsers(folder, root))
+            break;
+        if (root)
+            return true;
+    }
+    StrFormat(msg, sizeof(msg),
+              "Users who are not administrators can change %s:\r\n"
+              "they could replace the programs you run from it.\r\nInstall there anyway?",
+              folder);
+    return Ask(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES || Refuse(0);
 }
 
 int SETUP::Ask(unsigned buttons)

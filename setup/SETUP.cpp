@@ -15,7 +15,8 @@ const CmdTab<SETUP> SETUP::cmds[] = {
     {0},
 };
 
-SETUP::SETUP() : DialogTop(IDI_SETUP, IDD_SETUP), nGdi(0)
+SETUP::SETUP()
+    : DialogTop(IDI_SETUP, IDD_SETUP), nGdi(0), busy(false), closeAsked(false), assocs(false)
 {
     start[0] = dir[0] = earlier[0] = 0;
 }
@@ -29,6 +30,36 @@ SETUP::~SETUP()
 bool SETUP::Do(int id, int code, LPARAM extra)
 {
     return CmdWalk(this, cmds, id, code, extra);
+}
+
+// One command at a time: Install or Browse pressed again, by a click, a key
+// or a posted message, while the first waits in a loop of its own (the
+// earlier uninstaller, a box, the folder picker), is ignored.
+bool SETUP::Busy()
+{
+    if (busy)
+        DBG("busy: ignored");
+    return busy || !(busy = true);
+}
+
+// The command has ended: a close asked for meanwhile, or the end of a
+// complete install, closes the dialog now.
+void SETUP::Idle(bool close)
+{
+    busy = false;
+    if (close || closeAsked)
+        SendMessageA(App.main, WM_CLOSE, 0, 0);
+}
+
+// A close while a command runs waits for its end, so that an install never
+// stops half way because its window went (its associations with it).
+bool SETUP::Close()
+{
+    if (!busy)
+        return true;
+    DBG("close: after the install");
+    closeAsked = true;
+    return false;
 }
 
 // Virtual operations
@@ -65,6 +96,14 @@ void SETUP::Open()
 // Command handlers
 
 void SETUP::Browse(LPARAM)
+{
+    if (Busy())
+        return;
+    Pick();
+    Idle(false);
+}
+
+void SETUP::Pick()
 {
     char path[PATHBUF];
     SendMessageA(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)path);

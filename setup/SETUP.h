@@ -25,6 +25,7 @@ public:
 
     // Virtual operations
     void Open() override;
+    bool Close() override;
     bool Do(int id, int code, LPARAM extra) override;
 
     // Command handlers
@@ -70,22 +71,33 @@ private:
     static const Step steps[];
 
     // Implementation
+    // Whether a command runs already; if not, one does from now on.
+    bool Busy();
+    // It has ended; the dialog closes when asked to meanwhile, or when close.
+    void Idle(bool close);
+    // The install itself; true when it is complete and the dialog is to close.
+    bool Install();
+    // The folder picker's turn of Browse.
+    void Pick();
     void ProposeEarlier();
     // Checks before anything is written: each says why and returns false.
     bool ReadDir();
     bool ValidDir();
     bool Room();
     bool NoDowngrade();
+    bool NotOpenToUsers();
     bool Refuse(const char* why);
     bool Unwritable(const char* path, unsigned long code);
     // A question in msg, with these buttons; the answer.
     int Ask(unsigned buttons);
     // The steps (Inst.cpp); a failing one leaves its box's text in msg.
-    void FindEarlier();
+    bool FindEarlier();
     bool Stage();
     void Unstage();
     bool ReplaceEarlier();
     bool Earlier(bool changed, unsigned long error, unsigned rc, char* text);
+    bool InPlaceTrusted();
+    bool NotTaken(const char* how, const char* detail);
     bool Register();
     bool Place();
     bool Placed(bool uninstaller);
@@ -94,12 +106,23 @@ private:
     bool Assocs();
     void UninstallEntry();
 
+    // From the press of Install or Browse until it has ended: the message
+    // loops it waits in (the earlier uninstaller, a box, the folder picker)
+    // dispatch a posted click or close as well as a painted frame.
+    bool busy;
+    bool closeAsked; // meanwhile: closed once it has ended
+    bool assocs;     // the check box, as it was at the press of Install
+
     char earlier[PATHBUF];    // the earlier installation's uninstaller, or empty
     bool moving;              // and it lives in another folder
     unsigned kib;             // of the staged members
     unsigned made;            // folders made for the staging folder
     unsigned char digest[32]; // of the uninstaller staged (DIGEST_LEN)
-    char msg[2 * PATHBUF];    // why a step failed
+    // Of the earlier uninstaller that ran, and whether it stays in the place
+    // the new one goes: the entry counts it too until the new one is there.
+    unsigned char earlierDigest[32];
+    bool earlierStays;
+    char msg[2 * PATHBUF]; // why a step failed
 };
 
 // The shell's folder picker, opened at path; true when a folder was chosen.

@@ -66,13 +66,15 @@ bool AdminFolder::Make(const char* base, const char* name)
 bool AdminFolder::MakeInTemp()
 {
     char base[PATHBUF], name[32];
-    UINT n = GetWindowsDirectoryA(base, PATHBUF);
+    // The system's own Windows folder: on a terminal server the plain call
+    // gives each user a private one, which that user may change.
+    UINT n = GetSystemWindowsDirectoryA(base, PATHBUF);
     if (!n || n + 40 >= PATHBUF)
         return false;
     StrAppend(base, "\\Temp");
     for (int tries = 0; tries < 8; ++tries)
-        if (Make(base, RandomName(name)))
-            return true;
+        if (!RandomName(name) || Make(base, name))
+            return *path != 0;
     return false;
 }
 
@@ -90,7 +92,11 @@ void AdminFolder::Drop()
 char* AdminFolder::RandomName(char* out)
 {
     unsigned r[2] = {0, 0};
-    SystemFunction036(r, sizeof(r));
+    // Without the random source a name could be foreseen, and planted first.
+    if (!SystemFunction036(r, sizeof(r))) {
+        DBG("RtlGenRandom failed");
+        return 0;
+    }
     wsprintfA(out, "UNPLANT-%08x%08x", r[0], r[1]);
     return out;
 }
@@ -98,6 +104,10 @@ char* AdminFolder::RandomName(char* out)
 // What lets a user change a folder's files or names, or take control of it.
 static const DWORD CHANGES = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | FILE_DELETE_CHILD |
                              WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+// In a drive's root every user may make a folder (Windows' own C:\ lets
+// Authenticated Users do so): what counts there is taking away, renaming or
+// replacing what it holds, or taking control of it.
+static const DWORD ROOT_CHANGES = FILE_DELETE_CHILD | WRITE_DAC | WRITE_OWNER | GENERIC_ALL;
 
 static bool AnyOf(PSID sid, const WELL_KNOWN_SID_TYPE* types, int n)
 {
@@ -124,21 +134,22 @@ static bool TrustedOwner(PSID owner)
            (UserOf(GetCurrentProcess(), me) && EqualSid(owner, me));
 }
 
-bool OpenToUsers(PSID owner, PACL dacl)
+bool OpenToUsers(PSID owner, PACL dacl, bool root)
 {
+    DWORD changes = root ? ROOT_CHANGES : CHANGES;
     static const WELL_KNOWN_SID_TYPE USERS[] = {WinWorldSid, WinBuiltinUsersSid,
                                                 WinAuthenticatedUserSid, WinInteractiveSid};
     bool open = !dacl || !owner || !TrustedOwner(owner);
     for (DWORD i = 0; !open && i < dacl->AceCount; ++i) {
         ACCESS_ALLOWED_ACE* ace;
         open = GetAce(dacl, i, (void**)&ace) && ace->Header.AceType == ACCESS_ALLOWED_ACE_TYPE &&
-               !(ace->Header.AceFlags & INHERIT_ONLY_ACE) && (ace->Mask & CHANGES) &&
+               !(ace->Header.AceFlags & INHERIT_ONLY_ACE) && (ace->Mask & changes) &&
                AnyOf(&ace->SidStart, USERS, 4);
     }
     return open;
 }
 
-bool OpenToUsers(const char* path)
+bool OpenToUsers(const char* path, bool root)
 {
     PSID owner = 0;
     PACL dacl = 0;
@@ -147,7 +158,7 @@ bool OpenToUsers(const char* path)
                               OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, 0,
                               &dacl, 0, &sd) != ERROR_SUCCESS)
         return false;
-    bool open = OpenToUsers(owner, dacl);
+    bool open = OpenToUsers(owner, dacl, root);
     LocalFree(sd);
     DBGF("%s: users may change it=%d", path, (int)open);
     return open;

@@ -41,7 +41,8 @@ public:
     bool MakeInTemp();
     // Removes the folder again (when empty, else at the next start).
     void Drop();
-    // "UNPLANT-" and 16 hex digits from the system's random source.
+    // "UNPLANT-" and 16 hex digits from the system's random source; 0 when
+    // that source fails.
     static char* RandomName(char* out32);
 
     char path[PATHBUF];
@@ -57,7 +58,8 @@ private:
 // or Interactive with write, append, delete, delete-child or control rights;
 // or an owner that is neither an administrator, the system, Windows' own
 // installer service nor the user who runs this program. A path whose
-// descriptor cannot be read says no.
-bool OpenToUsers(const char* path);
+// descriptor cannot be read says no. root: a drive's root, which every user
+// may add a folder to; only delete-child or control rights count there.
+bool OpenToUsers(const char* path, bool root = false);
 // The same for a folder's owner and DACL (a null DACL lets everyone in).
-bool OpenToUsers(PSID owner, PACL dacl);
+bool OpenToUsers(PSID owner, PACL dacl, bool root = false);

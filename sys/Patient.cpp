@@ -18,13 +18,27 @@ static BOOL Remove(const char* path, const char*)
     return DeleteFileA(path);
 }
 
+// The very operation a deletion makes, taken back: the delete disposition
+// set on the open file, then cleared. Opening a running program's image for
+// deletion works, on Windows as under Wine; marking it for deletion does not
+// (access denied), so a probe that only opened it would let the product,
+// left running, be found only once the other members are gone.
 static BOOL Probe(const char* path, const char*)
 {
     HANDLE h = CreateFileA(path, DELETE, 0, 0, OPEN_EXISTING, 0, 0);
     if (h == INVALID_HANDLE_VALUE)
         return FALSE;
+    FILE_DISPOSITION_INFO mark = {TRUE};
+    BOOL ok = SetFileInformationByHandle(h, FileDispositionInfo, &mark, sizeof(mark));
+    if (ok) {
+        mark.DeleteFile = FALSE;
+        ok = SetFileInformationByHandle(h, FileDispositionInfo, &mark, sizeof(mark));
+    }
+    // Opened for deletion but not to be deleted: a program runs from it.
+    DWORD error = GetLastError() == ERROR_ACCESS_DENIED ? (DWORD)ERROR_RUNNING : GetLastError();
     CloseHandle(h);
-    return TRUE;
+    SetLastError(error);
+    return ok;
 }
 
 // Windows says access denied, not a sharing violation, for a program's image
@@ -33,7 +47,7 @@ static BOOL Probe(const char* path, const char*)
 static bool Momentary(DWORD error)
 {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+           error == ERROR_ACCESS_DENIED || error == ERROR_RUNNING;
 }
 
 // A read-only member (copied from a CD, or marked so by a cautious user)

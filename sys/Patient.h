@@ -14,5 +14,8 @@ enum { PATIENT_TRIES = 10, PATIENT_STEP_MS = 50 };
 // product running) gets its error as before, late.
 unsigned long MovePatiently(const char* from, const char* to); // replaces to
 unsigned long RemovePatiently(const char* path);
-// Whether path could be deleted now: opened for deletion, shared with nobody.
+// Whether path could be deleted now: opened for deletion, shared with nobody,
+// and marked for deletion, then unmarked; the file stays. ERROR_RUNNING: a
+// program runs from it (the product left open), which only its end lets go.
 unsigned long ProbePatiently(const char* path);
+enum { ERROR_RUNNING = 170 /* ERROR_BUSY */ };

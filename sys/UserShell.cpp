@@ -181,7 +181,7 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
         DBGF("opened %s by the desktop shell", file);
         return true;
     }
-    DBGF("no desktop shell to ask (%s failed): opened %s by this process", failed, file);
-    ShellExecuteA(0, "open", file, params, dir, SW_SHOWNORMAL);
-    return true;
+    // Started here it would run with this process's administrator rights.
+    DBGF("no desktop shell to ask (%s failed): not opened: %s", failed, file);
+    return false;
 }

@@ -101,3 +101,26 @@ TEST_F(Patient, OtherFailuresReturnAtOnce)
     EXPECT_EQ(MovePatiently(missing.c_str(), to.c_str()), (unsigned long)ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(Waits(trace), 0);
 }
+
+// The product left running: its image opens for deletion, but only the end of
+// the program lets it go. The check says so, after the wait for a short hold,
+// and leaves the file where it is; once the program ends it passes.
+TEST_F(Patient, ARunningProgramsImageFailsTheCheckAndStays)
+{
+    std::string exe = dir / "running.exe";
+    ASSERT_TRUE(CopyFileA(Beside("child.exe").c_str(), exe.c_str(), FALSE));
+    STARTUPINFOA si = {sizeof(si)};
+    PROCESS_INFORMATION pi;
+    std::string cmd = "\"" + exe + "\" sleep 60000";
+    ASSERT_TRUE(CreateProcessA(0, &cmd[0], 0, 0, FALSE, 0, 0, 0, &si, &pi));
+    WaitForInputIdle(pi.hProcess, 5000);
+    Sleep(300);
+    EXPECT_EQ(ProbePatiently(exe.c_str()), (unsigned long)ERROR_RUNNING);
+    EXPECT_TRUE(Exists(exe));
+    TerminateProcess(pi.hProcess, 0);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(ProbePatiently(exe.c_str()), 0u);
+    EXPECT_TRUE(Exists(exe));
+}

@@ -33,16 +33,18 @@ void Application::DlgDel(HWND wnd)
 
 // Implementation
 
+// The state of wParam (SIZE_RESTORED ... SIZE_MAXHIDE), "?" for any other.
 static const char* SizeCode(WPARAM wp)
 {
-    static const char* const codes[] = {".", "<", ".>", "s>", "h>"};
-    return wp < 5 ? codes[wp] : "?";
+    static const char codes[][3] = {".", "<", ".>", "s>", "h>", "?"};
+    return codes[wp < 5 ? wp : 5];
 }
 
+// The edge of wParam (WMSZ_LEFT ... WMSZ_BOTTOMRIGHT), "??" for any other.
 static const char* EdgeCode(WPARAM wp)
 {
-    static const char* const codes[] = {" l", " r", "t ", "tl", "tr", "b ", "bl", "br"};
-    return (wp >= 1 && wp <= 8) ? codes[wp - 1] : "??";
+    static const char codes[][3] = {"??", " l", " r", "t ", "tl", "tr", "b ", "bl", "br"};
+    return codes[wp <= 8 ? wp : 0];
 }
 
 static INT_PTR Fallback(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
@@ -85,6 +87,8 @@ INT_PTR CALLBACK DlgProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
     case WM_INITDIALOG:
         return InitDialog(wnd, (DialogTop*)lp);
     case WM_COMMAND:
+        if (dying) // a click posted behind the fatal box
+            return TRUE;
         if (!cur)
             return FALSE;
         if (cur->Do(LOWORD(wp), (short)HIWORD(wp), lp))

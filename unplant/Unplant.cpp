@@ -54,6 +54,8 @@ int Unplant::Run()
         Registrations();
         Entry();
         rc = mode == SHH ? UNPLANT_DONE : Done();
+    } else if (mode == SILENT && !removed) {
+        rc = UNPLANT_HELD;
     }
     DBGF("} Unplant::Run rc=%d", rc);
     return rc;
@@ -64,11 +66,10 @@ int Unplant::Run()
 // all went.
 int Unplant::Done()
 {
+    // Without the copy this program's file stays: so do the entry that lists
+    // it and the record of the folders made on the way, which go once the
+    // folder does. Run again, it finishes.
     bool handed = HandOver();
-    if (!handed) {
-        RegRemove("m", PRODUCT_KEY);
-        RegRemove("m", UNINSTALL_KEY);
-    }
     if (mode == SILENT && handed)
         return UNPLANT_DONE;
     char msg[2 * PATHBUF];
@@ -76,7 +77,7 @@ int Unplant::Done()
     if (!handed)
         StrFormat(msg, sizeof(msg),
                   "Tunewrangler has been removed, except %s:\r\n"
-                  "it could not be deleted while it runs. Delete it by hand.",
+                  "it could not be deleted while it runs. Run it again to finish.",
                   self);
     else if (FolderKept())
         StrFormat(msg, sizeof(msg),
@@ -156,17 +157,36 @@ unsigned long Unplant::Member(const char* name, bool remove)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 0 : error;
 }
 
+// Why a member could not go, and what to do about it.
+static char* Why(char* msg, const char* dir, const char* name, unsigned long error)
+{
+    char text[PATHBUF], program[PATHBUF];
+    if (error == ERROR_RUNNING) { // the product, or one of its tools, left open
+        StrCopy(program, name);
+        if (const char* exe = StrEndsI(program, ".exe"))
+            StrAppend(program, "", StrLen(exe));
+        return StrFormat(msg, 3 * PATHBUF, "%s\\%s is running.\r\nClose %s, then press Retry.", dir,
+                         name, program);
+    }
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return StrFormat(msg, 3 * PATHBUF,
+                         "%s\\%s is in use.\r\nClose Tunewrangler and its tools, then press Retry.",
+                         dir, name);
+    return StrFormat(msg, 3 * PATHBUF, "Couldn't remove %s\\%s\r\n%s", dir, name,
+                     SysText(error, text));
+}
+
+// Retry or Cancel at a member still held after the wait for a short hold.
+// Unattended ("/S") no one would ever answer: the run ends there, its reason
+// in the trace, and a held member met at the check leaves everything.
 bool Unplant::Ask(const char* name, unsigned long error)
 {
-    char msg[3 * PATHBUF], text[PATHBUF];
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-        StrFormat(msg, sizeof(msg),
-                  "%s\\%s is in use.\r\nClose Tunewrangler and its tools, then press Retry.", dir,
-                  name);
-    else
-        StrFormat(msg, sizeof(msg), "Couldn't remove %s\\%s\r\n%s", dir, name,
-                  SysText(error, text));
-    DBG(msg);
+    char msg[3 * PATHBUF];
+    DBG(Why(msg, dir, name, error));
+    if (mode == SILENT) {
+        DBGF("unattended: no box; %s", removed ? "partly removed" : "nothing removed");
+        return false;
+    }
     if (MessageBoxA(0, msg, CAPTION, MB_RETRYCANCEL | MB_ICONWARNING | MB_SYSTEMMODAL) == IDRETRY)
         return true;
     // Run by a later installer ("shh"), it says what that installer needs.

@@ -15,8 +15,11 @@
 //   shell-open VERB FILE | crash-thread | second EXE | second-run COMMAND-LINE |
 //   second-box CAPTION TEXT-PREFIX | topmost CAPTION | answers MS |
 //   second-exit CODE MS | dialogs N | wait-box CAPTION TEXT-PREFIX | end-process EXE-NAME
+//   launch EXE | hold-read PATH | wm-close | any-wait-box CAPTION TEXT-PREFIX |
+//   open-to-users PATH
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <aclapi.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
 
@@ -323,6 +326,44 @@ int main(int argc, char** argv)
             held = CreateFileA(arg().c_str(), GENERIC_READ, 0, 0, OPEN_EXISTING, 0, 0);
             if (held == INVALID_HANDLE_VALUE)
                 Fail("cannot hold " + a[i]);
+        } else if (step == "launch") {
+            // A program started and left running, as a user leaves the product open.
+            PROCESS_INFORMATION pi{};
+            Start(arg(), &pi);
+            CloseHandle(pi.hThread);
+            CloseHandle(pi.hProcess);
+        } else if (step == "hold-read") {
+            // Open for reading, as a viewer holds a file: it may be copied, not replaced.
+            held =
+                CreateFileA(arg().c_str(), GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+            if (held == INVALID_HANDLE_VALUE)
+                Fail("cannot hold " + a[i]);
+        } else if (step == "wm-close") {
+            // As Task Manager's End task or the taskbar's Close sends it.
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+        } else if (step == "any-wait-box") {
+            // A box of any process, left unanswered.
+            std::string caption = arg(), prefix = arg();
+            HWND box = Find(0, caption, dialog);
+            if (!box || BoxText(box).compare(0, prefix.size(), prefix))
+                Fail("no message box [" + caption + "] beginning [" + prefix + "]" +
+                     (box ? ": " + BoxText(box) : ""));
+            printf("box [%s]: %s\n", caption.c_str(), BoxText(box).c_str());
+        } else if (step == "open-to-users") {
+            // Everyone may change it: a folder made by hand where any user writes.
+            std::string path = arg();
+            EXPLICIT_ACCESSA ea{};
+            ea.grfAccessPermissions = GENERIC_ALL;
+            ea.grfAccessMode = SET_ACCESS;
+            ea.grfInheritance = SUB_CONTAINERS_AND_OBJECTS_INHERIT;
+            ea.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+            ea.Trustee.ptstrName = (LPSTR) "EVERYONE";
+            PACL acl = 0;
+            if (SetEntriesInAclA(1, &ea, 0, &acl) ||
+                SetNamedSecurityInfoA(&path[0], SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, 0, 0,
+                                      acl, 0))
+                Fail("cannot open " + path + " to users");
+            LocalFree(acl);
         } else if (step == "release") {
             CloseHandle(held);
         } else if (step == "regset") {

@@ -913,6 +913,144 @@ def replaced_uninstaller(w):
 DOUBLE_BYTE = {932: "ja_JP.UTF-8", 936: "zh_CN.UTF-8", 949: "ko_KR.UTF-8", 950: "zh_TW.UTF-8"}
 
 
+# What users do while an install waits, and the second try after a Cancel
+
+def no_digest_before(w):
+    v = w.prefix.key("m", UNINSTALL) or {}
+    w.check("uninstallerdigestbefore" not in v, "the earlier uninstaller's digest is still kept")
+    unplant = w.prefix.c(PF + "\\UNPLANT.exe")
+    got = hashlib.sha256(open(unplant, "rb").read()).digest() if os.path.isfile(unplant) else None
+    w.check(v.get("uninstallerdigest") == (REG_BINARY, got), "the entry's digest is not its uninstaller's")
+
+
+def product_running(w):
+    """The installed product itself left running (its own image holds it):
+    the earlier uninstaller says which program to close before any file goes,
+    Cancel leaves the older installation exactly as it was; the quiet
+    uninstall shows no box, ends with exit code 3 and removes nothing; once
+    the product has ended, Install completes."""
+    install_older(w)
+    before = machine(w)
+    exe = PF + "\\Tunewrangler.exe"
+    running = exe + " is running.\r\nClose Tunewrangler, then press Retry."
+    out, tr = w.drive("launch", exe, "start", w.installer, "dialog", "click", "1016",
+                      "any-answer", "Remove Tunewrangler", running, "2",
+                      "any-box", "Remove Tunewrangler",
+                      "Nothing was removed: %s is in use.\r\nClose Tunewrangler and its tools, then press "
+                      "Install again." % exe, "no-box", "1000", "close", "exit", "0",
+                      "run", w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1], "exit", "3",
+                      "product", "Tunewrangler", flush=True)
+    w.check(machine(w) == before, "a cancelled upgrade or the quiet uninstall changed the installation")
+    w.check(not any("{ Die" in l for l in tr), "an error page")
+    w.check(any("unattended: no box; nothing removed" in l for l in tr), "the quiet run did not say why")
+    install(w)
+    complete(w)
+    no_digest_before(w)
+
+
+def while_it_waits(w, *meanwhile):
+    """An upgrade whose earlier uninstaller waits on its box about a held
+    member while meanwhile is done to the dialog; then the member is let go,
+    Retry, and the install must end whole. The trace."""
+    install_older(w)
+    held = PF + "\\Portmaven.exe"
+    in_use = held + " is in use."
+    out, tr = w.drive("hold", held, "start", w.installer, "dialog", "click", "1016",
+                      "any-wait-box", "Remove Tunewrangler", in_use, *meanwhile, "sleep", "1000",
+                      "release", "any-answer", "Remove Tunewrangler", in_use, "4",
+                      "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
+    complete(w)
+    no_digest_before(w)
+    w.check(sum("{ SETUP::Inst" in l for l in tr) == 1, "Install ran %d times" %
+            sum("{ SETUP::Inst" in l for l in tr))
+    w.check(sum("earlier uninstaller ended" in l for l in tr) == 1, "the earlier uninstaller ran again")
+    return tr
+
+
+def second_install_while_waiting(w):
+    """A second click on Install, and one on Browse, posted while the
+    earlier uninstaller waits: ignored; one install, whole."""
+    tr = while_it_waits(w, "click", "1016", "click", "1026", "click", "1016")
+    w.check(sum("busy: ignored" in l for l in tr) == 3, "no second click reached the dialog")
+
+
+def close_while_waiting(w):
+    """The dialog closed (WM_CLOSE, then the close box) while the earlier
+    uninstaller waits: the install ends whole, associations included, and
+    the dialog closes then."""
+    tr = while_it_waits(w, "wm-close", "close")
+    w.check(any("close: after the install" in l for l in tr), "the close never reached the dialog")
+
+
+def cancel_then_install_again(w):
+    """An older build with another uninstaller: its file held open for
+    reading (a viewer) when the new one is put in place: Cancel, "only
+    partly installed"; let go, Install again completes, and the entry's
+    digest is that of the file in place."""
+    install_older(w)
+    unplant = PF + "\\UNPLANT.exe"
+    out, tr = w.drive("hold-read", unplant, "start", w.installer, "dialog", "click", "1016",
+                      "answer", "Tunewrangler", "Couldn't write " + unplant, "2",
+                      "box", "Hey...", "Tunewrangler is only partly installed.", "release",
+                      "click", "1016", "box", "Install is complete", "You're",
+                      "product", "Tunewrangler", "exit", "0")
+    w.check(not any("was changed since it was installed" in l for l in tr), "the second Install was refused")
+    complete(w)
+    no_digest_before(w)
+
+
+def quiet_uninstall_held_long(w):
+    """The quiet uninstall meets a member held past its wait: no box, exit
+    code 3, nothing removed."""
+    w.clean()
+    install(w)
+    before = machine(w)
+    line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
+    out, tr = w.drive("hold", PF + "\\Sondly.exe", "run", line, "exit", "3", "release")
+    w.check(machine(w) == before, "the quiet uninstall removed something")
+    w.check(any("unattended: no box; nothing removed" in l for l in tr), "the reason is not traced")
+
+
+def folder_open_to_users(w):
+    """An existing Install Dir that every user may change: a Yes/No box that
+    says so; No writes nothing and the dialog stays; Yes installs."""
+    w.clean()
+    shared, d = "C:\\Shared", "C:\\Shared\\Tunewrangler"
+    os.makedirs(w.prefix.c(d), exist_ok=True)
+    try:
+        w.drive("open-to-users", shared)
+        before = w.snapshot(), sorted(os.listdir(w.prefix.c(shared))), os.listdir(w.prefix.c(d))
+        ask = "Users who are not administrators can change "
+        w.drive("start", w.installer, "dialog", "set-edit", d, "click", "1016",
+                "answer", "Tunewrangler", ask, "7", "no-box", "1000", "close", "exit", "0")
+        w.check((w.snapshot(), sorted(os.listdir(w.prefix.c(shared))), os.listdir(w.prefix.c(d))) == before,
+                "No wrote something")
+        w.drive("start", w.installer, "dialog", "set-edit", d, "click", "1016", "answer", "Tunewrangler", ask,
+                "6", "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
+        w.files_match(d)
+        w.uninstall_entry(d)
+    finally:
+        w.clean()
+        shutil.rmtree(w.prefix.c(shared), ignore_errors=True)
+
+
+def undigested_open_uninstaller(w):
+    """An entry without a digest (an earlier release's) whose uninstaller's
+    folder every user may change: that uninstaller is not run, a box says
+    why, and nothing is written."""
+    w.clean()
+    install(w)
+    w.drive("regunset", "HKLM", UNINSTALL, "UninstallerDigest", "open-to-users", PF)
+    before = machine(w)
+    other = "C:\\Elsewhere\\Tunewrangler"
+    w.drive("start", w.installer, "dialog", "set-edit", other, "click", "1016",
+            "box", "Hey...", "The uninstaller of the installed Tunewrangler was not run:",
+            "no-box", "1000", "close", "exit", "0")
+    w.check(machine(w) == before, "the refused upgrade changed the installation")
+    w.check(not os.path.exists(w.prefix.c("C:\\Elsewhere")), "the refused upgrade made its folder")
+    w.clean()
+
+
 def with_second(codepage, byte):
     """A CJK character whose code-page form has byte as its second byte, or
     None (code page 949 has no second byte "\\" or "|")."""
@@ -1049,6 +1187,11 @@ def older_build(w, version, renamed=None):
     listing = subprocess.run([tool, "list", glom], capture_output=True, text=True, check=True).stdout
     offset = [int(l.split()[2]) for l in listing.splitlines() if l.split()[0] == "version.txt"][0]
     archive[offset:offset + 8] = version.encode()
+    # Another release's uninstaller has other bytes (here its time stamp),
+    # so that the newer build's digest of it differs from the older one's.
+    at_unplant = [int(l.split()[2]) for l in listing.splitlines() if l.split()[0] == "UNPLANT.exe"][0]
+    stamp = at_unplant + struct.unpack_from("<I", archive, at_unplant + 0x3C)[0] + 8
+    archive[stamp:stamp + 4] = struct.pack("<I", int(version))
     if renamed:
         n, width = struct.unpack_from("<II", archive, 0)
         names = 8 + 4 * n
@@ -1404,9 +1547,10 @@ def installer_id(out):
 def started_as_user(w):
     """The product started at the end of an install, and the error page of a
     fatal error, are started by the desktop shell (explorer.exe), which runs
-    as the signed-in user, not by the elevated installer; with Explorer ended
-    (by its process id, once the dialog is up) both still start, by the
-    installer, and the trace says which way it went."""
+    as the signed-in user, never by the elevated installer: with Explorer
+    ended (by its process id, once the dialog is up) a box names each instead,
+    and the trace says which way it went. Behind the fatal box, a click posted
+    to Install starts nothing: the box is modal to the installer's thread."""
     html = w.prefix.key("c", ".html") or {}
     command = "htmlfile\\shell\\open\\command"
     log = os.path.join(w.build, "e2e", "browser.log")
@@ -1417,26 +1561,39 @@ def started_as_user(w):
         for shell in (True, False):
             name = "with Explorer" if shell else "Explorer ended"
             end = [] if shell else ["end-process", "explorer.exe"]
+            exe = PF + "\\Tunewrangler.exe"
             w.clean()
+            started = (["product", "Tunewrangler"] if shell else
+                       ["box", "Tunewrangler", "Start Tunewrangler from the Start Menu, or from\r\n" + exe])
             out, tr = w.drive("start", w.installer, "dialog", *end, "set-edit", PF, "click", "1016",
-                              "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
-            by = [("explorer.exe",)] if shell else [tuple(installer_id(out))]
-            got = [b[:1] if shell else b[1:] for b in started_by(out)]
+                              "box", "Install is complete", "You're", *started, "exit", "0")
+            by = [("explorer.exe",)] if shell else []
+            got = [b[:1] for b in started_by(out)]
             w.check(got == by, "%s: the product was started by %r, not %r" % (name, started_by(out), by))
-            said = [l for l in tr if ("opened %s\\Tunewrangler.exe by " % PF) in l]
-            w.check(len(said) == 1 and said[0].endswith("by the desktop shell" if shell else "by this process") and
-                    (shell or "no desktop shell to ask" in said[0]), "%s: the trace says %r" % (name, said))
+            said = [l for l in tr if ("%s\\Tunewrangler.exe" % PF) in l and
+                    ("opened " in l or "not opened" in l)]
+            w.check(len(said) == 1 and (said[0].endswith("by the desktop shell") if shell else
+                                        "no desktop shell to ask" in said[0] and "not opened" in said[0]),
+                    "%s: the trace says %r" % (name, said))
             # A fatal error once the dialog is up (a stored value of the wrong
-            # type, read at Install): its page, in the stand-in browser.
+            # type, read at Install): its page, in the stand-in browser, or a
+            # box that names it, with a click posted to Install behind it.
             if os.path.exists(log):
                 os.remove(log)
             w.clean()
+            named = [] if shell else ["wait-box", "Tunewrangler", "Tunewrangler's setup has stopped on an error",
+                                      "click", "1016", "sleep", "1500", "box", "Tunewrangler",
+                                      "Tunewrangler's setup has stopped on an error"]
             out, tr = w.drive("start", w.installer, "dialog", *end, "regset", UNINSTALL, "#UninstallString",
-                              "7", "click", "1016", "exit", "99")
+                              "7", "click", "1016", *named, "exit", "99")
             page = open(log).read().strip() if os.path.exists(log) else ""
-            by = "explorer.exe" if shell else "(%s)" % installer_id(out)[0]
-            w.check(page.startswith("page ") and "rats.html started by " in page and by in page,
-                    "%s: the page: %r, not by %s" % (name, page, by))
+            if shell:
+                w.check(page.startswith("page ") and "rats.html started by explorer.exe" in page,
+                        "%s: the page: %r, not by explorer.exe" % (name, page))
+            else:
+                w.check(not page, "%s: the page was opened: %r" % (name, page))
+                w.check(sum("{ SETUP::Inst" in l for l in tr) == 1,
+                        "%s: a click behind the fatal box started Install again" % name)
     finally:
         w.drive("regput", "HKCR", ".html", "", html.get("", (REG_SZ, "htmlfile"))[1],
                 "regput", "HKCR", command, "", old)
@@ -1661,7 +1818,9 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              one_at_a_time, upgrade_while_running, upgrade_blocked_member, held_after_its_end,
              scanned, quiet_uninstall_held, flush_order, started_as_user, read_only_members,
              quiet_uninstall_while_installing, start_menu_refused, damaged_earlier_uninstaller,
-             earlier_box_above_dialog, replaced_uninstaller, not_in_code_page] + [
+             earlier_box_above_dialog, replaced_uninstaller, not_in_code_page, product_running,
+             second_install_while_waiting, close_while_waiting, cancel_then_install_again,
+             quiet_uninstall_held_long, folder_open_to_users, undigested_open_uninstaller] + [
              in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
              kills_in_install, kills_in_upgrade, kills_in_uninstall]
 
