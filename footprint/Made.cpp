@@ -6,20 +6,19 @@
 #include "sys/Reg.h"
 #include "sys/Str.h"
 
+// An empty record is no record: a cancelled move leaves none behind.
+static void Drop()
+{
+    if (RegGet(MADE_KEY).Empty())
+        RegRemove("m", MADE_KEY);
+}
+
 void Made::Record(const char* folder)
 {
     DBGF("made on the way: %s", folder);
     RegPut made("m", MADE_KEY);
     made.PutDword(folder, 0);
     made.Flush();
-}
-
-void Made::Forget(const char* folder)
-{
-    DBGF("not made by us: %s", folder);
-    RegRemoveValue("m", MADE_KEY, folder);
-    RegGet(MADE_KEY).Flush();
-    RegRemoveIfEmpty("m", MADE_KEY);
 }
 
 void Made::Unmake()
@@ -42,6 +41,5 @@ void Made::Unmake()
                 ++i;
         }
     }
-    // An empty record is no record: a cancelled move leaves none behind.
-    RegRemoveIfEmpty("m", MADE_KEY);
+    Drop();
 }

@@ -72,17 +72,17 @@ static unsigned long InTheWay(const char* placed, bool probe)
     return probe ? ProbePatiently(placed) : 0;
 }
 
-// A folder missing when it was recorded but made by another program before
-// ours reached it is that program's: the uninstall must not take it once
-// empty. The folders our own CreateDirectory made are the deepest made of
-// the missing ones (a failure took back all it made); the rest are forgotten.
-static void ForgetNotMade(const char* stage, unsigned missing, unsigned made, unsigned dirLen)
+// The folders made on the way to dir (the deepest made of stage's), for the
+// uninstall: recorded once our own CreateDirectory has made them, so that no
+// folder of another program's is ever taken as ours. One made but not yet
+// recorded when the process is killed goes at the restart, as scheduled.
+static void RecordMade(const char* stage, unsigned made, unsigned dirLen)
 {
     char folder[PATHBUF];
     StrCopy(folder, stage);
-    for (unsigned i = 0; i < missing; ++i, PathUp(folder))
-        if (i >= made && StrLen(folder) < dirLen)
-            Made::Forget(folder);
+    for (; made; --made, PathUp(folder))
+        if (StrLen(folder) < dirLen)
+            Made::Record(folder);
 }
 
 // The schedule of deletions lives in the registry, which reaches the disk
@@ -106,11 +106,8 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     // them to the uninstaller of whichever install finishes.
     unsigned missing = 0;
     for (StrCopy(placed, stage); *placed && GetFileAttributesA(placed) == INVALID_FILE_ATTRIBUTES;
-         PathUp(placed), ++missing) {
+         PathUp(placed), ++missing)
         AtRestart(placed);
-        if (StrLen(placed) < StrLen(dir))
-            Made::Record(placed);
-    }
     FlushSchedule();
     StrCopy(firstFailed, dir);
     // Outside Program Files a new folder inherits its parent's entries, and
@@ -120,11 +117,17 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     if (!installed.ok)
         Err("DeGlom::DeGlom  FolderDacl", 99);
     error = File::PathMake(stage, &made, &installed.sa);
-    ForgetNotMade(stage, missing, made, StrLen(dir));
+    // A folder another program made meanwhile is theirs, and was never asked
+    // about: this attempt ends there.
+    if (!error && made < missing) {
+        error = ERROR_ALREADY_EXISTS;
+        File::PathUnmake(stage, made);
+    }
     if (error) {
         failed = 1;
         return;
     }
+    RecordMade(stage, made, StrLen(dir));
     unsigned bytes = 0;
     for (unsigned i = 0; m.Next(); ++i) {
         unsigned wrote = 0;

@@ -37,9 +37,8 @@ void SETUP::ProposeEarlier()
 
 // Which uninstaller Install runs, and whether the product moves: what that
 // uninstaller leaves of itself in its folder then goes once the new entry
-// stands; nothing else there was installed by us. False, after the box, when
-// that uninstaller may not run.
-bool SETUP::FindEarlier()
+// stands; nothing else there was installed by us.
+void SETUP::FindEarlier()
 {
     char folder[PATHBUF];
     if (EarlierUninstaller(earlier)) {
@@ -53,7 +52,6 @@ bool SETUP::FindEarlier()
     StrCopy(folder, earlier);
     moving = *earlier && StrCompareI(PathUp(folder), dir);
     earlierStays = false;
-    return InPlaceTrusted() || Refuse(msg);
 }
 
 // The digest recorded with the entry of the uninstaller it names, under
@@ -120,7 +118,8 @@ bool SETUP::ReplaceEarlier()
     unsigned rc = 0;
     bool recorded = Recorded(VALUE_DIGEST, want);
     // Installed by a release that recorded no digest: that uninstaller knows
-    // no folder but its own, and runs where it lies, held as it is checked.
+    // no folder but its own, and runs where it lies. Held first, so that
+    // neither it nor a folder on its way can be swapped once it is judged.
     if (!recorded) {
         StrCopy(copy, earlier);
         held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
@@ -128,18 +127,20 @@ bool SETUP::ReplaceEarlier()
     } else {
         error = CopyEarlier(earlier, folder, copy, &held);
     }
+    bool trusted = recorded || error || InPlaceTrusted();
     // Its bytes are kept: until the new uninstaller is in place, the entry
     // names this file and must let the next Install run it.
     bool changed =
-        held != INVALID_HANDLE_VALUE &&
+        held != INVALID_HANDLE_VALUE && trusted &&
         (recorded ? !AsInstalled(held, want, earlierDigest) : !DigestFile(held, earlierDigest));
-    if (!error && !changed) {
-        // The dialog answers while it waits, but takes no clicks; a posted
-        // one is ignored (Busy).
-        EnableWindow(App.main, FALSE);
+    // Only the digest kept beside the entry's own matches: this uninstaller
+    // has taken its installation already, in an attempt cancelled or killed
+    // before the new one was in place. Run again, it would find nothing.
+    bool ran = recorded && !changed && !Same(want, earlierDigest);
+    // The dialog answers while it waits; a press of Install or Browse, or a
+    // close, waits for this install (Busy).
+    if (!error && !changed && trusted && !ran)
         rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", copy), &error);
-        EnableWindow(App.main, TRUE);
-    }
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
     // Its image may be held a moment after its end; longer, at the next start.
@@ -147,21 +148,22 @@ bool SETUP::ReplaceEarlier()
     if (left && left != ERROR_FILE_NOT_FOUND)
         MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     folder.Drop();
-    DBGF("earlier uninstaller ended rc=%d error=%d", (int)rc, (int)(changed ? -1 : error));
+    if (!trusted) // said why in msg
+        return false;
+    DBGF("earlier uninstaller ended rc=%d error=%d%s", (int)rc, (int)(changed ? -1 : error),
+         ran ? " (ran before)" : "");
     earlierStays = !moving; // "shh" leaves its own file for this install to replace
     return Earlier(changed, error, rc, text);
 }
 
 // An uninstaller without a recorded digest runs where it lies, elevated: only
-// when no user but an administrator could have changed it or its folder.
-// Asked before anything is written.
+// when no user but an administrator could have changed it or a folder on its
+// way.
 bool SETUP::InPlaceTrusted()
 {
     char folder[PATHBUF];
-    unsigned char want[DIGEST_LEN];
     StrCopy(folder, earlier);
-    if (!*earlier || Recorded(VALUE_DIGEST, want) ||
-        (!OpenToUsers(earlier) && !OpenToUsers(PathUp(folder))))
+    if (!OpenToUsers(earlier) && !FirstOpen(PathUp(folder)))
         return true;
     return NotTaken("was not run: users who are not administrators can change it", "");
 }

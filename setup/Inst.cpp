@@ -108,10 +108,10 @@ bool SETUP::Install()
     DBG("{ SETUP::Inst");
     // As pressed: the box cannot change meanwhile, nor be lost with its window.
     assocs = SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade() || !NotOpenToUsers() ||
-        !FindEarlier())
+    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade() || !NotOpenToUsers())
         return false;
     DBGF("start=%s pfile=%s", start, dir);
+    FindEarlier();
     for (const Step* s = steps; s->make; ++s) {
         *msg = 0;
         DBGF("{ SETUP::%s", s->name);
@@ -134,9 +134,7 @@ bool SETUP::Install()
     // As the signed-in user, not with this process's administrator rights;
     // without a desktop shell of the user's to start it, said instead.
     if (!OpenAsUser(exe, "", 0, false))
-        Hey(StrFormat(msg, sizeof(msg), "Start Tunewrangler from the Start Menu, or from\r\n%s",
-                      exe),
-            "Tunewrangler");
+        Hey(StrFormat(msg, sizeof(msg), "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
     DBG("} SETUP::Inst");
     return true;
 }
@@ -167,7 +165,8 @@ bool SETUP::Refuse(const char* why)
 bool SETUP::Unwritable(const char* path, unsigned long code)
 {
     char text[PATHBUF];
-    bool held = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    bool held =
+        code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_RUNNING;
     // The system's text ends in a line break.
     StrFormat(msg, sizeof(msg), "Couldn't write %s\r\n%s%s", path, held ? "" : SysText(code, text),
               held ? CLOSE_AND_INSTALL : "Pick another Install Dir.");
@@ -215,10 +214,10 @@ bool SETUP::Register()
     UninstallEntry();
     if (!Placed(true))
         return false;
-    if (earlierStays) { // the entry's uninstaller is the new one alone now
-        RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
-        RegGet(UNINSTALL_KEY).Flush();
-    }
+    // The entry's uninstaller is the new one alone now; a digest kept by an
+    // earlier attempt counted meanwhile only for the file it was kept for.
+    RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
+    RegGet(UNINSTALL_KEY).Flush();
     DeGlom::Record();
     return true;
 }
@@ -268,13 +267,13 @@ bool SETUP::Placed(bool uninstaller)
 void SETUP::UninstallEntry()
 {
     char buf[PATHBUF];
-    // One kept by an attempt that ended before its uninstaller was in place
-    // counts no more: the file it was kept for has been run, or is gone.
-    if (!earlierStays)
-        RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
     // What the uninstaller needs comes first: an entry half written by a
     // process killed meanwhile still names the folder and its uninstaller.
     RegPut key("m", UNINSTALL_KEY);
+    // Until the new uninstaller replaces it, the entry names the earlier one:
+    // its digest comes before anything else of the new entry.
+    if (earlierStays)
+        key.PutRaw(VALUE_DIGEST_BEFORE, REG_BINARY, earlierDigest, DIGEST_LEN);
     key.Put(VALUE_LOCATION, dir);
     key.Put(VALUE_UNINSTALL, StrFormat(buf, sizeof(buf), "\"%s\\" UNPLANT_EXE "\"", dir));
     key.Put("DisplayIcon", StrFormat(buf, sizeof(buf), "%s\\%s.exe", dir, "Tunewrangler"));
@@ -289,10 +288,8 @@ void SETUP::UninstallEntry()
     char text[PATHBUF];
     key.Put("DisplayVersion", DeGlom::Version(text));
     key.PutRaw(VALUE_DIGEST, REG_BINARY, digest, DIGEST_LEN);
-    // Until the new uninstaller replaces it, the entry names the earlier one.
-    if (earlierStays)
-        key.PutRaw(VALUE_DIGEST_BEFORE, REG_BINARY, earlierDigest, DIGEST_LEN);
     key.Flush(); // on the disk before the uninstaller it names is put in place
+    DBG("entry written");
 }
 
 // The installation is whole by now: a Start Menu the machine will not take

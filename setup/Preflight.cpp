@@ -49,22 +49,28 @@ bool SETUP::NotOpenToUsers()
 {
     char folder[PATHBUF];
     StrCopy(folder, dir);
-    for (;; PathUp(folder)) {
-        bool root = *StrLast(folder) == ':'; // the drive, as "C:\"
-        if (root)
-            StrAppend(folder, "\\");
-        DWORD attr = GetFileAttributesA(folder);
-        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
-            OpenToUsers(folder, root))
-            break;
-        if (root)
-            return true;
-    }
+    if (!FirstOpen(folder))
+        return true;
     StrFormat(msg, sizeof(msg),
               "Users who are not administrators can change %s:\r\n"
               "they could replace the programs you run from it.\r\nInstall there anyway?",
               folder);
     return Ask(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES || Refuse(0);
+}
+
+bool SETUP::FirstOpen(char* path)
+{
+    for (;; PathUp(path)) {
+        bool root = *StrLast(path) == ':'; // the drive, as "C:\"
+        if (root)
+            StrAppend(path, "\\");
+        DWORD attr = GetFileAttributesA(path);
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+            OpenToUsers(path, root))
+            return true;
+        if (root || !*path)
+            return false;
+    }
 }
 
 int SETUP::Ask(unsigned buttons)

@@ -57,7 +57,7 @@ bool SETUP::Close()
 {
     if (!busy)
         return true;
-    DBG("close: after the install");
+    DBG("close waits");
     closeAsked = true;
     return false;
 }

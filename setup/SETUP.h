@@ -46,6 +46,9 @@ public:
     // null; one trailing backslash is dropped from dir first.
     static const char* DirProblem(char* dir, char* msg);
     static const char* TooLong(char* msg);
+    // Whether path, or a folder above it, is one users who are not
+    // administrators may change; that folder is left in path.
+    static bool FirstOpen(char* path);
     // A folder named in characters the ANSI code page lacks.
     static const char NOT_IN_CODE_PAGE[];
     // Whether version text a is newer than b: both eight-digit dates.
@@ -91,7 +94,7 @@ private:
     // A question in msg, with these buttons; the answer.
     int Ask(unsigned buttons);
     // The steps (Inst.cpp); a failing one leaves its box's text in msg.
-    bool FindEarlier();
+    void FindEarlier();
     bool Stage();
     void Unstage();
     bool ReplaceEarlier();

@@ -160,6 +160,5 @@ bool OpenToUsers(const char* path, bool root)
         return false;
     bool open = OpenToUsers(owner, dacl, root);
     LocalFree(sd);
-    DBGF("%s: users may change it=%d", path, (int)open);
     return open;
 }

@@ -22,8 +22,9 @@ std::string Sddl(FolderDacl& d)
     return s;
 }
 
-// Whether a folder with this descriptor (SDDL) would be refused.
-bool Open(const char* sddl)
+// Whether a folder with this descriptor (SDDL) would be refused; root: as a
+// drive's root.
+bool Open(const char* sddl, bool root = false)
 {
     PSECURITY_DESCRIPTOR sd = 0;
     EXPECT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &sd, 0))
@@ -33,7 +34,7 @@ bool Open(const char* sddl)
     BOOL present = FALSE, defaulted = FALSE;
     GetSecurityDescriptorOwner(sd, &owner, &defaulted);
     GetSecurityDescriptorDacl(sd, &present, &dacl, &defaulted);
-    bool open = OpenToUsers(owner, present ? dacl : 0);
+    bool open = OpenToUsers(owner, present ? dacl : 0, root);
     LocalFree(sd);
     return open;
 }
@@ -81,6 +82,29 @@ TEST(OpenToUsers, RefusesWhatAnyUserCouldChangeOrRename)
     EXPECT_TRUE(Open("O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)"));
     FolderDacl admins(false);
     EXPECT_TRUE(OpenToUsers(&admins.sids[1], 0)) << "a null DACL lets everyone in";
+}
+
+TEST(OpenToUsers, ADrivesRootCountsOnlyWhatTakesAwayWhatItHolds)
+{
+    // Windows' own C:\ lets Authenticated Users add folders (this folder only)
+    // and modify what they add (inherit-only): no install would pass if that
+    // counted, and none of it lets a user rename or replace Program Files.
+    const char* windowsRoot = "O:S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464"
+                              "D:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;BU)"
+                              "(A;;0x4;;;AU)(A;OICIIO;SDGXGWGR;;;AU)";
+    EXPECT_FALSE(Open(windowsRoot, true));
+    EXPECT_TRUE(Open(windowsRoot)) << "as any other folder, adding a folder counts";
+    // In a root, deleting a child, changing the DACL, taking ownership or full
+    // control still do; so does an owner who is not trusted.
+    EXPECT_TRUE(Open("O:BAD:(A;;0x40;;;AU)", true));
+    EXPECT_TRUE(Open("O:BAD:(A;;WD;;;BU)", true));
+    EXPECT_TRUE(Open("O:BAD:(A;;WO;;;WD)", true));
+    EXPECT_TRUE(Open("O:BAD:(A;;GA;;;IU)", true));
+    EXPECT_TRUE(Open("O:S-1-5-21-1-2-3-1001D:P(A;;FA;;;BA)", true));
+    // A data drive's root where every user may add and change files, not
+    // delete what others made: adding counts nowhere but below the root.
+    EXPECT_FALSE(Open("O:BAD:(A;;0x1201bf;;;AU)(A;;SD;;;BU)", true));
+    EXPECT_TRUE(Open("O:BAD:(A;;0x1201bf;;;AU)"));
 }
 
 TEST(AdminFolder, NeverUsesANameThatExistsAndHoldsItsOwn)

@@ -105,3 +105,20 @@ TEST_F(MadeFolders, AFileWhereARecordedFolderWasStays)
     EXPECT_EQ(ReadFile(base / "Music"), "a file of the user's");
     EXPECT_EQ(Recorded(), std::set<std::string>{"Music"});
 }
+
+// A record with nothing left in it is no record at all: a cancelled move,
+// whose folders are taken back, leaves no key behind.
+TEST_F(MadeFolders, AnEmptyRecordLeavesNoKey)
+{
+    Make({"Music", "Music\\Tunewrangler"});
+    Made::Unmake();
+    EXPECT_FALSE(Exists(base / "Music"));
+    HKEY h;
+    EXPECT_NE(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MADE_KEY, 0, KEY_READ, &h), ERROR_SUCCESS);
+    Make({"Kept"});
+    WriteFile(base / "Kept\\notes.txt", "mine");
+    Made::Unmake();
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, MADE_KEY, 0, KEY_READ, &h), ERROR_SUCCESS)
+        << "a folder still standing keeps its record";
+    RegCloseKey(h);
+}

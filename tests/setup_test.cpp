@@ -3,7 +3,10 @@
 
 #include <string>
 
+#include "TestSupport.h"
 #include "setup/SETUP.h"
+
+#include <aclapi.h>
 
 TEST(Propose, AddsTheProductFolderWithOneBackslash)
 {
@@ -83,4 +86,42 @@ TEST(Newer, ComparesEightDigitDatesOnly)
     };
     for (auto& c : cases)
         EXPECT_EQ(SETUP::Newer(c.a, c.b), c.newer) << c.a << " over " << c.b;
+}
+
+// Everyone may change it, as a folder made by hand in a drive's root lets
+// every user (Wine keeps the DACL for the program to read back).
+static void OpenToEveryone(const std::string& path)
+{
+    EXPLICIT_ACCESSA ea{};
+    ea.grfAccessPermissions = GENERIC_ALL;
+    ea.grfAccessMode = SET_ACCESS;
+    ea.grfInheritance = NO_INHERITANCE; // this folder alone
+    ea.Trustee.TrusteeForm = TRUSTEE_IS_NAME;
+    ea.Trustee.ptstrName = (LPSTR) "EVERYONE";
+    PACL acl = 0;
+    ASSERT_EQ(SetEntriesInAclA(1, &ea, 0, &acl), ERROR_SUCCESS);
+    ASSERT_EQ(SetNamedSecurityInfoA((LPSTR)path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION,
+                                    0, 0, acl, 0),
+              ERROR_SUCCESS);
+    LocalFree(acl);
+}
+
+// The folder asked about is the deepest that exists and users may change:
+// the Install Dir itself, or one on the way; folders not there yet, and the
+// drive's root, do not count.
+TEST(FirstOpen, FindsTheDeepestFolderUsersMayChangeOnTheWay)
+{
+    test::ScratchDir base("firstopen");
+    std::string shared = base / "Shared", deep = shared + "\\Apps\\Tunewrangler";
+    ASSERT_TRUE(CreateDirectoryA(shared.c_str(), 0));
+    ASSERT_TRUE(CreateDirectoryA((shared + "\\Apps").c_str(), 0));
+    char path[PATHBUF];
+    strcpy(path, deep.c_str());
+    EXPECT_FALSE(SETUP::FirstOpen(path)) << path;
+    OpenToEveryone(shared);
+    strcpy(path, deep.c_str());
+    ASSERT_TRUE(SETUP::FirstOpen(path));
+    EXPECT_EQ(std::string(path), shared);
+    strcpy(path, "C:\\");
+    EXPECT_FALSE(SETUP::FirstOpen(path)) << "the root of drive C:";
 }

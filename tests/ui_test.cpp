@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "app/Application.h"
+#include "diag/Diag.h"
 #include "ui/CtlTip.h"
 #include "ui/DialogTop.h"
 #include "ui/GDIFont.h"
@@ -116,6 +117,21 @@ TEST_F(CurrentDialog, CommandsReachDoWithTheCodeSignExtended)
     EXPECT_EQ(r.calls[1], "Do 65535 -32768 0");
     EXPECT_EQ(r.calls[2], "Msg 273 in=1");
     EXPECT_EQ(r.calls[5], "Do 42 -12 " + std::to_string((long long)(LPARAM)&nm));
+}
+
+// Behind the fatal box the dialog's windows still get what was posted to
+// them: no command may start there, and no close may post the quit that
+// would end the box before it is read.
+TEST_F(CurrentDialog, NothingRunsOnceAFatalReportIsOnItsWay)
+{
+    Application::DlgIns(w);
+    dying = true;
+    EXPECT_EQ(DlgProc(w, WM_COMMAND, MAKEWPARAM(42, BN_CLICKED), 0), TRUE);
+    EXPECT_EQ(DlgProc(w, WM_CLOSE, 0, 0), TRUE);
+    dying = false;
+    EXPECT_TRUE(r.calls.empty()) << r.calls[0];
+    EXPECT_TRUE(IsWindow(w));
+    EXPECT_EQ(App.nDialogs, 1);
 }
 
 TEST_F(CurrentDialog, FallbackReturnsWhatMsgSets)

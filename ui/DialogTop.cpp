@@ -118,6 +118,8 @@ INT_PTR CALLBACK DlgProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
             return TRUE;
         return Fallback(wnd, msg, wp, lp);
     case WM_CLOSE:
+        if (dying) // its quit would end the fatal box before it is read
+            return TRUE;
         if (!cur)
             return FALSE;
         if (wnd != cur->wnd)

@@ -738,7 +738,9 @@ def unfit_drives(w):
     w.clean()
     roomy = "C:\\Roomy\\Tunewrangler"
     w.drive("rm", "C:\\Roomy")
-    with Drive(w, "S", "size=64k") as small, Drive(w, "R", "ro,size=1m") as ro:
+    # Owned by root and not writable by others (a tmpfs is world-writable by
+    # default, which the installer would ask about first).
+    with Drive(w, "S", "size=64k,mode=755") as small, Drive(w, "R", "ro,size=1m,mode=755") as ro:
         out, tr = w.drive("start", w.installer, "dialog",
                           "set-edit", "S:\\Tunewrangler", "click", "1016",
                           "box", "Hey...", "Not enough room on S:\\\r\nTunewrangler needs ",
@@ -979,24 +981,55 @@ def close_while_waiting(w):
     uninstaller waits: the install ends whole, associations included, and
     the dialog closes then."""
     tr = while_it_waits(w, "wm-close", "close")
-    w.check(any("close: after the install" in l for l in tr), "the close never reached the dialog")
+    w.check(any("close waits" in l for l in tr), "the close never reached the dialog")
 
 
-def cancel_then_install_again(w):
+def close_then_cancel(w):
+    """Closed while the earlier uninstaller waits, then Cancel at its box:
+    nothing is installed, the older installation stays exactly as it was, and
+    the dialog closes by itself once the attempt has ended: the close was
+    kept, not lost."""
+    install_older(w)
+    before = machine(w)
+    held = PF + "\\Portmaven.exe"
+    in_use = held + " is in use."
+    out, tr = w.drive("hold", held, "start", w.installer, "dialog", "click", "1016",
+                      "any-wait-box", "Remove Tunewrangler", in_use, "wm-close",
+                      "any-answer", "Remove Tunewrangler", in_use, "2",
+                      "any-box", "Remove Tunewrangler", "Nothing was removed", "exit", "0", "release")
+    w.check(machine(w) == before, "a cancelled upgrade changed the older installation")
+    w.check(not any("{ Die" in l for l in tr), "an error page")
+
+
+def cancel_then_install_again(w, undigested=False):
     """An older build with another uninstaller: its file held open for
     reading (a viewer) when the new one is put in place: Cancel, "only
     partly installed"; let go, Install again completes, and the entry's
-    digest is that of the file in place."""
+    digest is that of the file in place. The second try does not run that
+    uninstaller again: it has taken its installation already (an earlier
+    release's, whose entry has no digest, could not even be run from a copy).
+    undigested: the older entry without its digest."""
     install_older(w)
     unplant = PF + "\\UNPLANT.exe"
+    if undigested:
+        w.drive("regunset", "HKLM", UNINSTALL, "UninstallerDigest")
     out, tr = w.drive("hold-read", unplant, "start", w.installer, "dialog", "click", "1016",
                       "answer", "Tunewrangler", "Couldn't write " + unplant, "2",
                       "box", "Hey...", "Tunewrangler is only partly installed.", "release",
                       "click", "1016", "box", "Install is complete", "You're",
                       "product", "Tunewrangler", "exit", "0")
     w.check(not any("was changed since it was installed" in l for l in tr), "the second Install was refused")
+    ran = [l for l in tr if "earlier uninstaller ended" in l]
+    # The second try finds the earlier uninstaller by the digest kept beside
+    # the entry: it has run, and is not run again.
+    w.check(len(ran) == 2 and "(ran before)" not in ran[0] and "(ran before)" in ran[1],
+            "the earlier uninstaller: %r" % ran)
     complete(w)
     no_digest_before(w)
+
+
+def cancel_then_install_again_undigested(w):
+    cancel_then_install_again(w, undigested=True)
 
 
 def quiet_uninstall_held_long(w):
@@ -1564,7 +1597,7 @@ def started_as_user(w):
             exe = PF + "\\Tunewrangler.exe"
             w.clean()
             started = (["product", "Tunewrangler"] if shell else
-                       ["box", "Tunewrangler", "Start Tunewrangler from the Start Menu, or from\r\n" + exe])
+                       ["box", "Tunewrangler", "Start Tunewrangler from\r\n" + exe])
             out, tr = w.drive("start", w.installer, "dialog", *end, "set-edit", PF, "click", "1016",
                               "box", "Install is complete", "You're", *started, "exit", "0")
             by = [("explorer.exe",)] if shell else []
@@ -1744,7 +1777,8 @@ INSTALL_POINTS = [("{ SETUP::Stage", 0, 1), ("fn=%s\\Fendrick.exe", 0, 2),
 UPGRADE_POINTS = [("} SETUP::Stage", 0, 2), ("{ Unplant::Files", 0, 0),
                   ("rm %s\\Bankrift.exe", 0, 1), ("} Unplant::Registrations", 0, 0),
                   ("} Unplant::Run rc=0", 0, 1), ("earlier uninstaller ended rc=0", 0, 2),
-                  ("} SETUP::Register", 0, 0), ("placed %s\\Hummix.exe", 0, 1),
+                  ("entry written", 0, 2), ("} SETUP::Register", 0, 0),
+                  ("placed %s\\Hummix.exe", 0, 1),
                   ("} SETUP::Place", 0, 0)]
 UNINSTALL_POINTS = [("{ Unplant::Files", 0, 0), ("rm %s\\Fendrick.exe", 0, 2),
                     ("} Unplant::Files", 0, 1), ("} Unplant::StartMenu", 0, 0),
@@ -1819,7 +1853,8 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              scanned, quiet_uninstall_held, flush_order, started_as_user, read_only_members,
              quiet_uninstall_while_installing, start_menu_refused, damaged_earlier_uninstaller,
              earlier_box_above_dialog, replaced_uninstaller, not_in_code_page, product_running,
-             second_install_while_waiting, close_while_waiting, cancel_then_install_again,
+             second_install_while_waiting, close_while_waiting, close_then_cancel,
+             cancel_then_install_again, cancel_then_install_again_undigested,
              quiet_uninstall_held_long, folder_open_to_users, undigested_open_uninstaller] + [
              in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
              kills_in_install, kills_in_upgrade, kills_in_uninstall]
