@@ -203,6 +203,7 @@ RegValue RegRead(HKEY root, const std::string& key, const std::string& name)
     if (!RegQueryValueExA(h, name.c_str(), 0, &v.type, (BYTE*)buf, &size)) {
         v.present = true;
         v.size = size;
+        v.bytes.assign(buf, size);
         v.data.assign(buf, size && buf[size - 1] == 0 ? size - 1 : size);
     }
     RegCloseKey(h);

@@ -65,6 +65,7 @@ struct RegValue {
     DWORD type = 0;
     std::string data;
     DWORD size = 0;
+    std::string bytes; // every byte stored, a terminating NUL included
 };
 RegValue RegRead(HKEY root, const std::string& key, const std::string& name);
 

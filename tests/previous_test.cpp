@@ -54,32 +54,9 @@ bool KeyExists(const std::string& key)
     return true;
 }
 
-// A value's type and every byte stored, a NUL at the end included.
-struct Stored {
-    bool present = false;
-    DWORD type = 0;
-    std::string bytes;
-};
-Stored Exact(HKEY root, const std::string& key, const std::string& name)
+RegValue Record(const std::string& key, const std::string& name)
 {
-    Stored s;
-    HKEY h;
-    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &h))
-        return s;
-    char buf[4096];
-    DWORD size = sizeof(buf);
-    if (!RegQueryValueExA(h, name.c_str(), 0, &s.type, (BYTE*)buf, &size)) {
-        s.present = true;
-        s.bytes.assign(buf, size);
-    }
-    RegCloseKey(h);
-    return s;
-}
-
-// The record of key's value, as the uninstaller reads it.
-Stored Record(const std::string& key, const std::string& name)
-{
-    return Exact(HKEY_LOCAL_MACHINE, PREVIOUS_KEY, key + "|" + name);
+    return RegRead(HKEY_LOCAL_MACHINE, PREVIOUS_KEY, key + "|" + name);
 }
 
 // A string with its NUL, as the registry stores a string value.
@@ -153,7 +130,7 @@ TEST_F(PreviousValues, AnEarlierValueComesBackWithItsTypeAndBytes)
         SetRaw(key, e.name, e.type, e.bytes);
     for (auto& e : earlier) {
         Install(key, e.name, OURS);
-        Stored rec = Record(key, e.name);
+        RegValue rec = Record(key, e.name);
         ASSERT_TRUE(rec.present) << e.name;
         EXPECT_EQ(rec.type, DWORD(REG_BINARY));
         std::string type((const char*)&e.type, 4);
@@ -162,7 +139,7 @@ TEST_F(PreviousValues, AnEarlierValueComesBackWithItsTypeAndBytes)
     for (auto& e : earlier) {
         EXPECT_EQ(Read(key, e.name).data, OURS) << "the install wrote " << e.name;
         Undo(key, e.name, OURS);
-        Stored back = Exact(HKEY_CLASSES_ROOT, key, e.name);
+        RegValue back = RegRead(HKEY_CLASSES_ROOT, key, e.name);
         EXPECT_EQ(back.type, e.type) << e.name;
         EXPECT_EQ(back.bytes, e.bytes) << e.name;
     }

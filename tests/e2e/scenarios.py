@@ -931,19 +931,12 @@ def product_running(w):
     Cancel leaves the older installation exactly as it was; the quiet
     uninstall shows no box, ends with exit code 3 and removes nothing; once
     the product has ended, Install completes."""
-    install_older(w)
-    before = machine(w)
     exe = PF + "\\Tunewrangler.exe"
-    running = exe + " is running.\r\nClose Tunewrangler, then press Retry."
-    out, tr = w.drive("launch", exe, "start", w.installer, "dialog", "click", "1016",
-                      "any-answer", "Remove Tunewrangler", running, "2",
-                      "any-box", "Remove Tunewrangler",
-                      "Nothing was removed: %s is in use.\r\nClose Tunewrangler and its tools, then press "
-                      "Install again." % exe, "no-box", "1000", "close", "exit", "0",
-                      "run", w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1], "exit", "3",
-                      "product", "Tunewrangler", flush=True)
-    w.check(machine(w) == before, "a cancelled upgrade or the quiet uninstall changed the installation")
-    w.check(not any("{ Die" in l for l in tr), "an error page")
+    tr = cancelled_upgrade(w, ["launch", exe], exe + " is running.\r\nClose Tunewrangler, then press Retry.",
+                           "Nothing was removed: %s is in use.\r\nClose Tunewrangler and its tools, "
+                           "then press Install again." % exe, "no-box", "1000", "close", "exit", "0",
+                           "run", '"%s\\UNPLANT.exe" /S' % PF, "exit", "3",
+                           "product", "Tunewrangler")
     w.check(any("unattended: no box; nothing removed" in l for l in tr), "the quiet run did not say why")
     install(w)
     complete(w)
@@ -1348,23 +1341,31 @@ def complete(w):
     w.check(names == want, "in the install folder besides the members: %r" % sorted(names ^ want))
 
 
+def cancelled_upgrade(w, first, asked, said, *after):
+    """The newer build's Install over the older build, first steps before it:
+    the earlier uninstaller asks (asked), Cancel there, its box says said, and
+    after; the older installation is exactly as it was. The trace."""
+    install_older(w)
+    before = machine(w)
+    out, tr = w.drive(*first, "start", w.installer, "dialog", "click", "1016",
+                      "any-answer", "Remove Tunewrangler", asked, "2",
+                      "any-box", "Remove Tunewrangler", said, *after)
+    w.check(machine(w) == before, "a cancelled upgrade changed the older installation")
+    w.check(not any("{ Die" in l for l in tr), "an error page")
+    return tr
+
+
 def upgrade_while_running(w):
     """The product runs and holds Portmaven.exe: the newer build's Install runs
     the earlier uninstaller, which asks; Cancel leaves the older installation
     exactly as it was, says what to do, and the dialog stays; once released,
     Install completes."""
-    install_older(w)
-    before = machine(w)
     held = PF + "\\Portmaven.exe"
     in_use = held + " is in use."
-    out, tr = w.drive("hold", held, "start", w.installer, "dialog", "click", "1016",
-                      "any-answer", "Remove Tunewrangler", in_use, "2",
-                      "any-box", "Remove Tunewrangler",
+    cancelled_upgrade(w, ["hold", held], in_use,
                       "Nothing was removed: %s\r\nClose Tunewrangler and its tools, then press "
-                      "Install again." % in_use, "no-box", "1500",
-                      "edit-is", PF, "release", "close", "exit", "0")
-    w.check(machine(w) == before, "a cancelled upgrade changed the older installation")
-    w.check(not any("{ Die" in l for l in tr), "an error page")
+                      "Install again." % in_use, "no-box", "1500", "edit-is", PF, "release", "close",
+                      "exit", "0")
     install(w)
     complete(w)
 
