@@ -69,8 +69,9 @@ lane() {
     rm -f "$logs/$lane_id.done"
     (
         results=$logs/$lane_id.results
+        trap 'touch "$logs/$lane_id.done"' EXIT
+        trap 'exit 1' HUP INT TERM
         "$@"
-        touch "$logs/$lane_id.done"
     ) >"$logs/$lane_id.log" 2>&1 &
 }
 
@@ -186,12 +187,17 @@ if [ $mode = quick ]; then
     # scenarios side by side (a fresh install; an upgrade over the same
     # build and an uninstall that keeps a user's file; an upgrade over an
     # older build killed at one point, finished and uninstalled).
-    all_lanes="unit64 smoke64"
-    step "win64: build" build win64 || { summary; exit 1; }
+    all_lanes="template unit64 smoke64"
     if [ -d "$template/drive_c" ] && sh cmake/wine-prefix.sh check 64 "$template" 2>/dev/null; then
         echo "== wine: the 64-bit prefix of an earlier run, copied"
     else
-        step "wine: a fresh 64-bit prefix" fresh_template || { summary; exit 1; }
+        lane template step "wine: a fresh 64-bit prefix" fresh_template
+    fi
+    step "win64: build" build win64
+    join_lanes
+    if grep -q "^  FAIL" "$logs"/*.results 2>/dev/null; then
+        summary
+        exit 1
     fi
     smoke=fresh_install,reinstall_then_uninstall,one_kill_point
     unit64() {
@@ -268,4 +274,4 @@ results=$logs/end.results
 step "win32: imports and resources of the shipped program" ctest --test-dir build/win32 --output-on-failure -L static
 step "win64: imports and resources" ctest --test-dir build/win64 --output-on-failure -L static
 echo "(the whole run took $(($(date +%s) - t_start)) s)" >"$logs/summary"
-summary
+summary && rm -rf "$top"/build/wineprefix-win64-? "$top"/build/wineprefix-wow64-? # gigabytes each
