@@ -13,8 +13,11 @@ release still installs.
                   installer and the UNPLANT.exe it carries verify against it,
                   SHA256SUMS checks, and the signed file installs
 
-usage: release_test.py WORK_DIR
+usage: release_test.py WORK_DIR [--reuse BUILD_DIR]
+--reuse takes a build of the win32 preset made without SOURCE_DATE_EPOCH
+(the test command's) as the first of the two builds instead of making it.
 The last part needs WINEPREFIX (a 32-bit prefix) and DISPLAY."""
+import argparse
 import glob
 import hashlib
 import os
@@ -98,7 +101,12 @@ def stampless(data):
 
 
 def main():
-    work = os.path.abspath(sys.argv[1])
+    ap = argparse.ArgumentParser()
+    ap.add_argument("work")
+    ap.add_argument("--reuse", help="a win32 build made without SOURCE_DATE_EPOCH, as the first build")
+    args = ap.parse_args()
+    work = os.path.abspath(args.work)
+    first = os.path.abspath(args.reuse) if args.reuse else os.path.join(work, "a")
     problems = []
 
     def check(ok, what):
@@ -106,9 +114,13 @@ def main():
             problems.append(what)
 
     def same_bytes():
-        a, b = os.path.join(work, "a"), os.path.join(work, "elsewhere", "deeper", "b")
-        build(a)
-        time.sleep(3)
+        a, b = first, os.path.join(work, "elsewhere", "deeper", "b")
+        if args.reuse:
+            made = os.path.getmtime(os.path.join(a, "TunewranglerSetup.exe"))
+            time.sleep(max(0, made + 3 - time.time()))
+        else:
+            build(a)
+            time.sleep(3)
         for doc in ("readme.txt", "version.txt"):
             os.utime(os.path.join(TOP, "demo", doc))
         build(b)
@@ -120,7 +132,7 @@ def main():
             check(stamp(data) != 0, "%s has a zero time stamp" % pb)
 
     def only_the_stamp():
-        a, c = os.path.join(work, "a"), os.path.join(work, "c")
+        a, c = first, os.path.join(work, "c")
         build(c, epoch=1800000000)
         for pa, pc in zip(programs(a), programs(c)):
             da, dc = open(pa, "rb").read(), open(pc, "rb").read()

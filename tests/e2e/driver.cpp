@@ -25,6 +25,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -90,6 +91,48 @@ HWND Find(DWORD pid, const std::string& title, HWND except = 0, DWORD ms = 30000
             return s.found;
     }
     return 0;
+}
+
+// A visible dialog-class window as it is now, without waiting.
+HWND FindNow(DWORD pid, const std::string& title, HWND except = 0)
+{
+    Search s{pid, title, except, 0};
+    EnumWindows(Visit, (LPARAM)&s);
+    return s.found;
+}
+
+// Whether the window is gone within ms.
+bool Gone(HWND w, DWORD ms)
+{
+    for (DWORD t0 = GetTickCount(); IsWindow(w); Sleep(20))
+        if (GetTickCount() - t0 >= ms)
+            return false;
+    return true;
+}
+
+// A file, or a folder with everything in it (read-only members too), gone;
+// what is not there is no error.
+void Remove(const std::string& path)
+{
+    DWORD attr = GetFileAttributesA(path.c_str());
+    if (attr == INVALID_FILE_ATTRIBUTES)
+        return;
+    if (attr & FILE_ATTRIBUTE_READONLY)
+        SetFileAttributesA(path.c_str(), attr & ~FILE_ATTRIBUTE_READONLY);
+    if (!(attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    if (!(attr & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAA fd;
+        HANDLE h = FindFirstFileA((path + "\\*").c_str(), &fd);
+        for (BOOL more = h != INVALID_HANDLE_VALUE; more; more = FindNextFileA(h, &fd))
+            if (strcmp(fd.cFileName, ".") && strcmp(fd.cFileName, ".."))
+                Remove(path + "\\" + fd.cFileName);
+        if (h != INVALID_HANDLE_VALUE)
+            FindClose(h);
+    }
+    RemoveDirectoryA(path.c_str());
 }
 
 // The longest static text in a message box is its message.
@@ -226,8 +269,14 @@ int main(int argc, char** argv)
             if (HWND box = Find(installer.dwProcessId, "", dialog, atoi(arg().c_str())))
                 Fail("a box appeared: " + BoxText(box));
         } else if (step == "no-dialog") {
-            if (Find(installer.dwProcessId, "SETUP Tunewrangler", 0, atoi(arg().c_str())))
-                Fail("a dialog appeared");
+            // None within MS; an installer that has ended shows none later.
+            DWORD ms = atoi(arg().c_str());
+            for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < ms;) {
+                if (FindNow(installer.dwProcessId, "SETUP Tunewrangler"))
+                    Fail("a dialog appeared");
+                if (WaitForSingleObject(installer.hProcess, 100) == WAIT_OBJECT_0)
+                    break;
+            }
         } else if (step == "edit-is") {
             std::string want = arg(), got = Text(Item(1025));
             printf("edit: %s\n", got.c_str());
@@ -280,9 +329,17 @@ int main(int argc, char** argv)
             if (!picker)
                 Fail("the folder picker did not open");
             printf("picker: %s\n", Text(picker).c_str());
-            Sleep(500); // let it select the folder it was given
+            // The folder it was given is selected while it opens (the
+            // installer's callback sends it before the picker shows): once
+            // its thread answers, it is ready.
+            DWORD_PTR r;
+            SendMessageTimeoutA(picker, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
             PostMessageA(picker, WM_COMMAND, how == "ok" ? IDOK : IDCANCEL, 0);
-            Sleep(500);
+            if (!Gone(picker, 10000))
+                Fail("the folder picker did not close");
+            // The dialog's thread answers again once the picker has returned
+            // and the edit holds what it gave (or a box says why not).
+            SendMessageTimeoutA(dialog, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
         } else if (step == "product") {
             std::string name = arg();
             HWND box = Find(0, name, 0, 30000);
@@ -478,10 +535,9 @@ int main(int argc, char** argv)
                 Fail("cannot start a thread in the installer");
             CloseHandle(t);
         } else if (step == "rm") {
-            std::string path = arg();
-            std::string cmd =
-                "cmd /c rmdir /s /q \"" + path + "\" 2>nul & del /f /q \"" + path + "\" 2>nul";
-            system(cmd.c_str());
+            // In this process: a command interpreter started for it costs a
+            // second or two under qemu-i386.
+            Remove(arg());
         } else {
             Fail("unknown step " + step);
         }

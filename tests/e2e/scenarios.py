@@ -4,6 +4,7 @@ would by driver.exe under Wine and Xvfb, then the machine's state read back
 independently (registry files, drive C:, lnkinfo, the trace).
 
 usage: scenarios.py BUILD_DIR [--bits 64|32 [--wow64]] [--only NAME,...]
+                    [--shard K/N --work DIR]
 Needs WINEPREFIX (a booted prefix; for --bits 32 one made with WINEARCH=win32,
 for --bits 32 --wow64 a 64-bit one, as on 64-bit Windows) and DISPLAY; some
 scenarios mount tmpfs drives and need root. The 32-bit build runs under
@@ -1677,10 +1678,15 @@ def power_cut(w):
             pass
     # A process whose start was under way as the others stopped (an
     # installer's uninstaller, an uninstaller's copy) is born an orphan after
-    # them: it dies with the machine too.
-    for _ in range(10):
-        time.sleep(0.2)
-        for pid in wine_processes(w):
+    # them: it dies with the machine too. Only a live process of the prefix
+    # starts another, so once scans a while apart find none (three in a row,
+    # against a birth between one scan's reads), none can come.
+    quiet, t0 = 0, time.monotonic()
+    while quiet < 3 and time.monotonic() - t0 < 10:
+        time.sleep(0.1)
+        late = wine_processes(w)
+        quiet = 0 if late else quiet + 1
+        for pid in late:
             try:
                 os.kill(pid, signal.SIGKILL)
             except OSError:
@@ -1789,18 +1795,20 @@ ALL_KILL_POINTS = False
 KILL_POINTS = {"install": INSTALL_POINTS, "upgrade": UPGRADE_POINTS, "uninstall": UNINSTALL_POINTS}
 
 
-def kills(w, what):
+def kills(w, what, points=None):
     """The real installer (fresh, or over the older build) or the stored
     quiet uninstaller killed at each point, then a restart: the machine is as
     it was, complete, or listed with its uninstaller; the installer run again
-    completes the install, and its uninstall leaves the first baseline."""
+    completes the install, and its uninstall leaves the first baseline.
+    points: these (text, nth, runs) alone, whatever the run."""
     w.clean()
     baseline = machine(w)
-    for text, nth, runs in KILL_POINTS[what]:
-        if not ALL_KILL_POINTS and runs < (2 if w.bits == 32 else 1):
+    for text, nth, runs in points or KILL_POINTS[what]:
+        if not points and not ALL_KILL_POINTS and runs < (2 if w.bits == 32 else 1):
             continue
         point = (text % PF if "%s" in text else text, nth)
-        w.clean()
+        if what != "upgrade":  # install_older cleans first
+            w.clean()
         older = None
         if what == "upgrade":
             install_older(w)
@@ -1873,8 +1881,74 @@ def round_trip(w):
     w.check(w.snapshot() == before, "the machine differs from before the install")
 
 
+def one_kill_point(w):
+    """An upgrade over the older build killed once its earlier uninstaller
+    has ended, then a restart; run again, it completes, and the quiet
+    uninstall leaves the first baseline: the quick run's kill."""
+    kills(w, "upgrade", [("earlier uninstaller ended rc=0", 0, 2)])
+
+
 # Not in the full runs, which hold the same steps.
-EXTRA = [round_trip]
+EXTRA = [round_trip, one_kill_point]
+
+
+# About how long each scenario takes (seconds, the WoW64 run), so that
+# --shard can deal the scenarios out to lanes that end together; one not
+# named here counts as COST_UNKNOWN, and a kill scenario as its points.
+COST = {"fresh_install": 14, "odd_folder_no_assocs": 24, "invalid_dirs": 14, "awkward_names": 62,
+        "reinstall": 25, "earlier_elsewhere": 27, "earlier_gone": 26, "browse": 18, "held_member": 17,
+        "unwritable_member": 14, "long_start_menu": 16, "damaged_installer": 14, "fatal_reg_type": 9,
+        "page_write_fails": 2, "crash_in_installer": 24, "uninstall_restores": 92,
+        "reinstall_then_uninstall": 29, "look_then_close": 15, "unfit_drives": 23,
+        "move_then_uninstall": 42, "downgrade": 38, "held_while_uninstalling": 32,
+        "quiet_uninstall_as_stored": 21, "high_dpi": 21, "one_at_a_time": 26,
+        "upgrade_while_running": 39, "upgrade_blocked_member": 34, "held_after_its_end": 41,
+        "scanned": 65, "quiet_uninstall_held": 21, "flush_order": 35, "started_as_user": 57,
+        "read_only_members": 26, "quiet_uninstall_while_installing": 14, "start_menu_refused": 49,
+        "damaged_earlier_uninstaller": 25, "earlier_box_above_dialog": 25, "replaced_uninstaller": 21,
+        "not_in_code_page": 10, "double_byte_932": 26, "double_byte_936": 26, "double_byte_949": 26,
+        "double_byte_950": 28}
+COST_UNKNOWN, COST_KILL_POINT = 25, 17
+
+
+def cost(scenario, bits):
+    name = scenario.__name__
+    if name.startswith("kills_in_"):
+        taken = [p for p in KILL_POINTS[name[len("kills_in_"):]]
+                 if ALL_KILL_POINTS or p[2] >= (2 if bits == 32 else 1)]
+        return 5 + COST_KILL_POINT * len(taken)
+    return COST.get(name, COST_UNKNOWN)
+
+
+def shard(scenarios, k, n, bits):
+    """The k-th (from 1) of n groups of about equal time: each scenario,
+    the longest first, to the group that has least so far; each group keeps
+    the order of the list."""
+    load, group = [0] * n, {}
+    for s in sorted(scenarios, key=lambda s: -cost(s, bits)):
+        g = load.index(min(load))
+        group[s.__name__] = g
+        load[g] += cost(s, bits)
+    return [s for s in scenarios if group[s.__name__] == k - 1]
+
+
+def lane(build, work):
+    """A folder for one lane of runs side by side: the build's files linked,
+    and an e2e/ of its own, with copies of the helper programs, for what the
+    scenarios write there (older and damaged installers, drive mounts, the
+    stand-in browser's log, strace logs). Returns it."""
+    build, work = os.path.abspath(build), os.path.abspath(work)
+    if os.path.isdir(os.path.join(work, "e2e")):
+        for d in glob.glob(os.path.join(work, "e2e", "drive-*")):  # a mount an earlier run left
+            subprocess.run(["umount", d], stderr=subprocess.DEVNULL, check=False)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(os.path.join(work, "e2e"))
+    for name in os.listdir(build):
+        if name != "e2e":
+            os.symlink(os.path.join(build, name), os.path.join(work, name))
+    for f in glob.glob(os.path.join(build, "e2e", "*.exe")) + glob.glob(os.path.join(build, "e2e", "*.dll")):
+        shutil.copy2(f, os.path.join(work, "e2e"))
+    return work
 
 
 def main():
@@ -1887,6 +1961,10 @@ def main():
     ap.add_argument("--flushless", help="a build without flushes: flush_order must find its fault")
     ap.add_argument("--all-kill-points", action="store_true",
                     help="every kill point, not only those CI takes")
+    ap.add_argument("--shard", default="1/1", metavar="K/N",
+                    help="the K-th of N groups of scenarios of about equal time (lanes side by side)")
+    ap.add_argument("--work", metavar="DIR",
+                    help="a lane's own folder, for runs side by side on one build (made anew)")
     args = ap.parse_args()
     global ALL_KILL_POINTS
     ALL_KILL_POINTS = args.all_kill_points
@@ -1896,17 +1974,18 @@ def main():
     global PF
     if args.wow64:
         PF = "C:\\Program Files (x86)\\Tunewrangler"
+    k, n = (int(x) for x in args.shard.split("/"))
+    build = lane(args.build, args.work) if args.work else args.build
+    chosen = [s for s in SCENARIOS + EXTRA if (s.__name__ in only if only else s not in EXTRA)]
     failed = 0
-    for scenario in SCENARIOS + EXTRA:
-        if (only and scenario.__name__ not in only) or (not only and scenario in EXTRA):
-            continue
+    for scenario in shard(chosen, k, n, args.bits):
         t0 = time.time()
         # A driver that hangs past its timeout (seen once in many runs under
         # qemu-i386, never under 64-bit Wine), or waits in vain for the setup
         # dialog, ends its prefix's processes and gets one more try, said on
         # its own line; any other failure counts.
         for attempt in (1, 2):
-            w = World(args.build, args.bits, args.wow64)
+            w = World(build, args.bits, args.wow64)
             try:
                 scenario(w)
             except subprocess.TimeoutExpired as e:
