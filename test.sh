@@ -42,6 +42,24 @@ release_test() { WINEPREFIX=$WINEPREFIX32 WINEARCH=win32 in_xvfb /usr/bin/python
 wow64() { in_xvfb /usr/bin/python3 tests/e2e/scenarios.py build/win32 --bits 32 --wow64; }
 e2e32() { WINEPREFIX=$WINEPREFIX32 WINEARCH=win32 in_xvfb /usr/bin/python3 tests/e2e/scenarios.py build/win32 --bits 32 --only round_trip; }
 
+# walk: begin -- random walks (tests/e2e/walk.py), on their own:
+#   ./test.sh --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]
+# walks from seed to seed for MINUTES (0: the one walk of --seed) over the
+# x86-64 build, or the shipped i686 one under WoW64, or another build's
+# installer of that architecture, in a fresh prefix of its own.
+if [ "${1:-}" = --walk ]; then
+    minutes=${2:?"usage: ./test.sh --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]"}
+    shift 2
+    case " $* " in *" --win32 "*) preset=win32 ;; *) preset=win64 ;; esac
+    export WINEPREFIX="$top/build/wineprefix-walk"
+    build $preset && sh cmake/wine-prefix.sh 64 "$WINEPREFIX" &&
+        in_xvfb /usr/bin/python3 tests/e2e/walk.py build/$preset --minutes "$minutes" "$@"
+    rc=$?
+    /usr/lib/wine/wineserver64 -k 2>/dev/null
+    exit $rc
+fi
+# walk: end
+
 step "host: archive tool, build and tests" sh -c \
     'cmake -S tools -B build/host >/dev/null && cmake --build build/host -j"$(nproc)" && ctest --test-dir build/host --output-on-failure'
 step "host: fuzzing the archive check and walk (60 s)" sh tests/fuzz/run.sh
@@ -59,6 +77,12 @@ step "win64: end-to-end scenarios (64-bit Wine)" in_xvfb /usr/bin/python3 tests/
 step "win32: unit tests (32-bit Wine under qemu-i386)" in_xvfb ctest --test-dir build/win32 --output-on-failure -LE static
 step "win32: end-to-end scenarios under WoW64 (64-bit Wine, qemu-i386)" wow64
 step "win32: install and uninstall in a 32-bit-only prefix (qemu-i386)" e2e32
+# walk: begin -- a few fixed seeds of the random walks on each build
+step "win64: random walks, seeds 1 to 3 (64-bit Wine)" in_xvfb /usr/bin/python3 tests/e2e/walk.py build/win64 \
+    --seeds 1,2,3 --steps 25
+step "win32: a random walk, seed 1, under WoW64 (qemu-i386)" in_xvfb /usr/bin/python3 tests/e2e/walk.py build/win32 \
+    --win32 --seeds 1 --steps 20
+# walk: end
 step "release: the same bytes twice, only the stamp moves, a signed release installs" release_test
 step "win32: imports and resources of the shipped program" ctest --test-dir build/win32 --output-on-failure -L static
 step "win64: imports and resources" ctest --test-dir build/win64 --output-on-failure -L static
