@@ -535,7 +535,7 @@ class Walk:
             self.running.append({"path": path, "hwnd": box.hwnd, "pid": box.pid})
             if ctx.completed and not ctx.product_box:
                 ctx.product_box = path
-                if rng.random() < 0.6:
+                if ctx.final or rng.random() < 0.6:
                     self.end_programs_one(s, self.running[-1])
                     ctx.notes.append("closed the product")
                 else:
@@ -662,7 +662,10 @@ class Walk:
         before = self.model.copy()
         proposal = self.proposal()
         if final:
-            build, target, assocs = self.builds["this"], proposal, True
+            # Over an installation whose uninstaller the user deleted, members
+            # of the same names (see below).
+            build = before.build if before.tamper == "deleted" else self.builds["this"]
+            target, assocs = proposal, True
         else:
             build = rng.choices([self.builds["this"], self.builds["older"], self.builds["newer"]],
                                 [0.5, 0.25, 0.25])[0]
@@ -941,7 +944,10 @@ class Walk:
         m, c = self.model, []
         c.append((self.install, 8 if m.state == "none" else 6))
         c.append((self.look, 0.4))
-        if m.state in ("whole", "listed") and not m.tamper:
+        # An uninstaller held by another program, sharing nothing, does not
+        # start at all: nothing of ours to walk.
+        held = self.holder and self.holder.path.lower().endswith("\\unplant.exe")
+        if m.state in ("whole", "listed") and not m.tamper and not held:
             c += [(lambda rng: self.uninstall(rng, True), 2.5), (lambda rng: self.uninstall(rng, False), 2.5)]
         if m.state == "whole":
             exes = [n for n in os.listdir(self.w.prefix.c(m.folder)) if n.lower().endswith(".exe")]
