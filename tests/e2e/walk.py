@@ -8,8 +8,10 @@ and left running, ended later; a member held by another program or made
 read-only; every process killed at a random trace line, then a restart
 (wineboot -r); the quiet uninstall (/S) and the interactive one; a damaged or
 replaced UNPLANT.exe; a folder every user may change -- each followed by the
-checks of what must always hold (Walk.check). At the end of every walk an
-Install and the stored quiet uninstall leave the machine exactly as before it.
+checks of what must always hold against a model of what is installed
+(Model; Walk.problems_of, Walk.always, and the outcome rules of Walk.install
+and Walk.uninstall). At the end of every walk an Install and the stored quiet
+uninstall leave the machine exactly as before it.
 
 A failure prints the seed and the steps so far; --seed N walks the same steps
 again (each step draws from a generator of its own, seeded by the walk's seed
@@ -709,6 +711,9 @@ class Walk:
             self.observe(s, problems)
         except Killed:
             return self.after_power_cut(s, before, new, ctx)
+        except Problem:
+            self.note(ctx)
+            raise
         finally:
             s.close()
         self.note(ctx)
@@ -768,6 +773,9 @@ class Walk:
             self.observe(s, problems)
         except Killed:
             return self.after_power_cut(s, before, Model(), ctx)
+        except Problem:
+            self.note(ctx)
+            raise
         finally:
             s.close()
         self.note(ctx)
@@ -1094,8 +1102,7 @@ def main():
             for line in walk.log:
                 say("        " + line)
             say("      again: ./test.sh --walk 0 --seed %d --steps %d%s%s" % (
-                seed, args.steps, " --exe " + args.exe if args.exe else "",
-                " (the 32-bit build under WoW64)" if args.wow64 else ""))
+                seed, args.steps, " --exe " + args.exe if args.exe else "", " --win32" if args.wow64 else ""))
             return 1
         walked += 1
         steps += args.steps
