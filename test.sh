@@ -9,7 +9,8 @@
 #
 #   ./test.sh                 everything
 #   ./test.sh --quick         the x86-64 build, its unit tests, a smoke set of scenarios
-#   ./test.sh --walk ARGS...  tests/e2e/walk.py ARGS under Xvfb in a fresh prefix
+#   ./test.sh --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]
+#                             random walks (tests/e2e/walk.py) in a fresh prefix
 #
 # The Wine parts run in lanes side by side, each with a prefix and an X
 # display of its own: the scenarios of each build dealt out to two lanes
@@ -27,7 +28,7 @@ case "${1:-}" in
 --walk) mode=walk ;;
 "") ;;
 *)
-    echo "usage: ./test.sh [--quick | --walk MINUTES [--seed N] [--exe INSTALLER]]" >&2
+    echo "usage: ./test.sh [--quick | --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]]" >&2
     exit 2
     ;;
 esac
@@ -166,16 +167,18 @@ summary() {
 }
 
 if [ $mode = walk ]; then
-    # The random walker (tests/e2e/walk.py, MINUTES [--seed N] [--exe
-    # INSTALLER]): the x86-64 build and a fresh prefix; Xvfb around it.
-    if [ ! -f tests/e2e/walk.py ]; then
-        echo "test.sh: there is no tests/e2e/walk.py yet" >&2
-        exit 2
-    fi
-    build win64 >/dev/null || exit 1
+    # Random walks (tests/e2e/walk.py), on their own:
+    #   ./test.sh --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]
+    # walks from seed to seed for MINUTES (0: the one walk of --seed) over the
+    # x86-64 build, or the shipped i686 one under WoW64 (--win32), or another
+    # build's installer of that architecture, in a fresh prefix of its own.
+    minutes=${1:?"usage: ./test.sh --walk MINUTES [--seed N] [--steps K] [--exe INSTALLER] [--win32]"}
+    shift
+    case " $* " in *" --win32 "*) preset=win32 ;; *) preset=win64 ;; esac
+    build $preset >/dev/null || exit 1
     export WINEPREFIX=$top/build/wineprefix-walk
     sh cmake/wine-prefix.sh 64 "$WINEPREFIX" || exit 1
-    in_xvfb /usr/bin/python3 tests/e2e/walk.py "$@"
+    in_xvfb /usr/bin/python3 tests/e2e/walk.py build/$preset --minutes "$minutes" "$@"
     rc=$?
     /usr/lib/wine/wineserver64 -k 2>/dev/null
     exit $rc
@@ -244,11 +247,19 @@ win64_lane() { # 1 or 2
     if [ "$1" = 1 ]; then step "win64: unit tests (64-bit Wine)" unit_tests build/win64; fi
     step "win64: end-to-end scenarios (64-bit Wine), lane $1 of 2" scenarios win64-$1 build/win64 \
         --shard "$1/2" --flushless build/win64-flushless
+    if [ "$1" = 2 ]; then
+        step "win64: random walks, seeds 1 to 3 (64-bit Wine)" \
+            in_xvfb /usr/bin/python3 tests/e2e/walk.py build/win64 --seeds 1,2,3 --steps 25
+    fi
 }
 wow64_lane() { # 1 or 2
     lane_prefix wow64-$1 || return 1
     step "win32: end-to-end scenarios under WoW64 (64-bit Wine, qemu-i386), lane $1 of 2" \
         scenarios wow64-$1 build/win32 --bits 32 --wow64 --shard "$1/2"
+    if [ "$1" = 2 ]; then
+        step "win32: a random walk, seed 1, under WoW64 (qemu-i386)" \
+            in_xvfb /usr/bin/python3 tests/e2e/walk.py build/win32 --win32 --seeds 1 --steps 20
+    fi
 }
 win32_lane() { # the 32-bit-only prefix's parts
     export WINEPREFIX32=$prefix32

@@ -538,6 +538,213 @@ int main(int argc, char** argv)
             // In this process: a command interpreter started for it costs a
             // second or two under qemu-i386.
             Remove(arg());
+            // The random walks' steps (tests/e2e/walk.py), which decide as
+            // they go:
+            //   serve | next MS SKIP | press HWND ID | post-close | gone PID MS |
+            //   settle MS NAMES | regdump KEYS | open-folder PATH
+        } else if (step == "serve") {
+            // Further steps from standard input, one line each, tab-separated;
+            // "ready" before each line is read, and the run ends at its end.
+            printf("ready\n");
+            fflush(stdout);
+            char line[8192];
+            if (!fgets(line, sizeof(line), stdin))
+                break;
+            std::vector<std::string> more;
+            std::string cur;
+            for (const char* p = line; *p && *p != '\n' && *p != '\r'; ++p) {
+                if (*p == '\t') {
+                    more.push_back(cur);
+                    cur.clear();
+                } else {
+                    cur += *p;
+                }
+            }
+            if (!cur.empty() || !more.empty()) // an empty line only asks for "ready"
+                more.push_back(cur);
+            more.push_back("serve");
+            a.insert(a.begin() + i + 1, more.begin(), more.end());
+        } else if (step == "next") {
+            // What happens next within MS, on one line: a visible box (a
+            // dialog-class window of any process but the setup dialog and the
+            // windows in SKIP, handles joined by commas): "event box HWND PID
+            // CAPTION TEXT BUTTONS", tab-separated, line breaks as \n, each
+            // button as ID=TEXT joined by ";"; else the program started last
+            // has ended: "event exit CODE"; else "event none". A backslash in
+            // a text is doubled, a tab and a line break written \t and \n.
+            DWORD ms = strtoul(arg().c_str(), 0, 0);
+            std::string skip = "," + arg() + ",";
+            auto flat = [](std::string s) {
+                std::string out;
+                for (size_t k = 0; k < s.size(); ++k)
+                    if (s[k] == '\r')
+                        continue;
+                    else if (s[k] == '\n')
+                        out += "\\n";
+                    else if (s[k] == '\t')
+                        out += "\\t";
+                    else if (s[k] == '\\')
+                        out += "\\\\";
+                    else
+                        out += s[k];
+                return out;
+            };
+            std::string event;
+            for (DWORD t0 = GetTickCount(); event.empty(); Sleep(50)) {
+                for (HWND w = FindWindowExA(0, 0, "#32770", 0); w && event.empty();
+                     w = FindWindowExA(0, w, "#32770", 0)) {
+                    std::string id = std::to_string((unsigned long long)(UINT_PTR)w);
+                    if (w == dialog || !IsWindowVisible(w) ||
+                        skip.find("," + id + ",") != std::string::npos)
+                        continue;
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    std::string buttons;
+                    for (HWND c = GetWindow(w, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                        if (ClassOf(c) == "Button" && IsWindowVisible(c))
+                            buttons += (buttons.empty() ? "" : ";") +
+                                       std::to_string(GetDlgCtrlID(c)) + "=" + flat(Text(c));
+                    event = "box\t" + id + "\t" + std::to_string(pid) + "\t" + flat(Text(w)) +
+                            "\t" + flat(BoxText(w)) + "\t" + buttons;
+                }
+                DWORD code = 0;
+                if (event.empty() && installer.hProcess &&
+                    WaitForSingleObject(installer.hProcess, 0) == WAIT_OBJECT_0) {
+                    GetExitCodeProcess(installer.hProcess, &code);
+                    CloseHandle(installer.hProcess);
+                    CloseHandle(installer.hThread);
+                    installer = PROCESS_INFORMATION{};
+                    event = "exit\t" + std::to_string(code);
+                }
+                if (event.empty() && GetTickCount() - t0 >= ms)
+                    event = "none";
+            }
+            printf("event\t%s\n", event.c_str());
+        } else if (step == "press") {
+            // A button of a box named by its handle; waits for the box to go.
+            HWND w = (HWND)(UINT_PTR)strtoull(arg().c_str(), 0, 10);
+            int id = atoi(arg().c_str());
+            PostMessageA(w, WM_COMMAND, id, 0);
+            for (int waited = 0; IsWindow(w) && IsWindowVisible(w) && waited < 10000; waited += 50)
+                Sleep(50);
+            printf("pressed %d%s\n", id, IsWindow(w) && IsWindowVisible(w) ? ", still there" : "");
+        } else if (step == "post-close") {
+            // WM_CLOSE itself, as Task Manager's End Task or a logoff asks a
+            // window to close, whatever the window is doing.
+            PostMessageA(dialog, WM_CLOSE, 0, 0);
+        } else if (step == "gone") {
+            // The process PID has ended within MS (one that is not there is).
+            DWORD pid = strtoul(arg().c_str(), 0, 0), ms = strtoul(arg().c_str(), 0, 0);
+            HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
+            bool gone = !p || WaitForSingleObject(p, ms) == WAIT_OBJECT_0;
+            if (p)
+                CloseHandle(p);
+            printf("%s %lu\n", gone ? "gone" : "alive", pid);
+        } else if (step == "settle") {
+            // Waits up to MS for no process of these file names (joined by
+            // commas); prints "settled", or "left" and those that still run.
+            DWORD ms = strtoul(arg().c_str(), 0, 0);
+            std::string names = "," + arg() + ",", left;
+            for (DWORD t0 = GetTickCount();; Sleep(100)) {
+                left.clear();
+                HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+                PROCESSENTRY32 pe;
+                pe.dwSize = sizeof(pe);
+                for (BOOL more = Process32First(snap, &pe); more; more = Process32Next(snap, &pe)) {
+                    std::string n = pe.szExeFile;
+                    for (auto& ch : n)
+                        ch = (char)tolower((unsigned char)ch);
+                    if (names.find("," + n + ",") != std::string::npos)
+                        left += " " + n + "(" + std::to_string(pe.th32ProcessID) + ")";
+                }
+                CloseHandle(snap);
+                if (left.empty() || GetTickCount() - t0 >= ms)
+                    break;
+            }
+            printf("%s%s\n", left.empty() ? "settled" : "left", left.c_str());
+        } else if (step == "regdump") {
+            // Every key and value under these keys of HKLM (joined by commas),
+            // in the 64-bit view: "K PATH" and "V NAME TYPE HEX-DATA" lines,
+            // tab-separated, names in UTF-8. The registry as it is now: the
+            // wine server writes its files only now and then.
+            std::string keys = arg() + ",";
+            auto utf8 = [](const wchar_t* w) {
+                char buf[4096] = "";
+                WideCharToMultiByte(CP_UTF8, 0, w, -1, buf, sizeof(buf), 0, 0);
+                return std::string(buf);
+            };
+            std::vector<std::wstring> todo;
+            for (size_t from = 0, comma; (comma = keys.find(',', from)) != std::string::npos;
+                 from = comma + 1) {
+                wchar_t w[1024] = L"";
+                MultiByteToWideChar(CP_UTF8, 0, keys.substr(from, comma - from).c_str(), -1, w,
+                                    1024);
+                if (*w)
+                    todo.push_back(w);
+            }
+            while (!todo.empty()) {
+                std::wstring path = todo.back();
+                todo.pop_back();
+                HKEY h;
+                if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WOW64_64KEY,
+                                  &h))
+                    continue;
+                printf("K\t%s\n", utf8(path.c_str()).c_str());
+                wchar_t name[1024];
+                static BYTE data[65536];
+                for (DWORD k = 0;; ++k) {
+                    DWORD n = 1024, len = sizeof(data), type = 0;
+                    if (RegEnumValueW(h, k, name, &n, 0, &type, data, &len))
+                        break;
+                    std::string hex;
+                    for (DWORD b = 0; b < len; ++b) {
+                        char two[3];
+                        sprintf(two, "%02x", data[b]);
+                        hex += two;
+                    }
+                    printf("V\t%s\t%lu\t%s\n", utf8(name).c_str(), type, hex.c_str());
+                }
+                for (DWORD k = 0;; ++k) {
+                    DWORD n = 1024;
+                    if (RegEnumKeyExW(h, k, name, &n, 0, 0, 0, 0))
+                        break;
+                    todo.push_back(path + L"\\" + name);
+                }
+                RegCloseKey(h);
+            }
+        } else if (step == "open-folder") {
+            // A folder (and the folders on its way) that every user may
+            // change, as a folder made in a drive's root by a user is: full
+            // control for Everyone, Users and Authenticated Users besides
+            // Administrators and SYSTEM, inherited by what is made inside.
+            std::string path = arg();
+            for (size_t k = 3; k <= path.size(); ++k)
+                if (k == path.size() || path[k] == '\\')
+                    CreateDirectoryA(path.substr(0, k).c_str(), 0);
+            SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY,
+                                     nt = SECURITY_NT_AUTHORITY;
+            PSID sid[5]{};
+            AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &sid[0]);
+            AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_USERS, 0,
+                                     0, 0, 0, 0, 0, &sid[1]);
+            AllocateAndInitializeSid(&nt, 1, SECURITY_AUTHENTICATED_USER_RID, 0, 0, 0, 0, 0, 0, 0,
+                                     &sid[2]);
+            AllocateAndInitializeSid(&nt, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0,
+                                     0, 0, 0, 0, 0, &sid[3]);
+            AllocateAndInitializeSid(&nt, 1, SECURITY_LOCAL_SYSTEM_RID, 0, 0, 0, 0, 0, 0, 0, &sid[4]);
+            static DWORD acl[256];
+            SECURITY_DESCRIPTOR sd;
+            bool ok = InitializeAcl((PACL)acl, sizeof(acl), ACL_REVISION) &&
+                      InitializeSecurityDescriptor(&sd, SECURITY_DESCRIPTOR_REVISION);
+            for (int k = 0; k < 5; ++k)
+                ok = ok && AddAccessAllowedAceEx((PACL)acl, ACL_REVISION,
+                                                 OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE,
+                                                 FILE_ALL_ACCESS, sid[k]);
+            ok = ok && SetSecurityDescriptorDacl(&sd, TRUE, (PACL)acl, FALSE) &&
+                 SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, &sd);
+            printf("open folder %s: %s\n", path.c_str(), ok ? "done" : "the system refused");
+            for (int k = 0; k < 5; ++k)
+                FreeSid(sid[k]);
         } else {
             Fail("unknown step " + step);
         }

@@ -1195,14 +1195,16 @@ def not_in_code_page(w):
         w.check(not os.path.exists(w.prefix.c(d)), d + " was made")
 
 
-def older_build(w, version, renamed=None):
+def older_build(w, version, renamed=None, source=None, name="older"):
     """A copy of the installer whose archive's version.txt says version (eight
     digits, as long as the built one's), with the archive's sum made again;
     renamed (old, new: as long) gives a member another name, so that the
-    newer build has a member the older one lacks."""
-    exe = os.path.join(w.build, "e2e", "older", "TunewranglerSetup.exe")
+    newer build has a member the older one lacks. source: a copy of another
+    installer than the built one (a host path); name: the folder of e2e/ the
+    copy goes to."""
+    exe = os.path.join(w.build, "e2e", name, "TunewranglerSetup.exe")
     os.makedirs(os.path.dirname(exe), exist_ok=True)
-    data = bytearray(open(os.path.join(w.build, "TunewranglerSetup.exe"), "rb").read())
+    data = bytearray(open(source or os.path.join(w.build, "TunewranglerSetup.exe"), "rb").read())
     pe = pefile.PE(data=bytes(data))
     res = {r.id: lang.data.struct for t in pe.DIRECTORY_ENTRY_RESOURCE.entries
            if str(t.name) == "GLOM" for r in t.directory.entries for lang in r.directory.entries}
