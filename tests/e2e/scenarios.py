@@ -509,6 +509,7 @@ def held_member(w):
 def fatal_reg_type(w):
     w.clean()
     w.drive("regset", UNINSTALL, "#UninstallString", "7", "start", w.installer, "exit", "99")
+    w.clean()  # a stored value of the wrong type ends every later start, as it should
     page = open(w.prefix.c("c:\\rats.html"), encoding="latin-1", newline="").read()
     w.check("<h1><b>RegGet::Get  RegQueryValueEx  not string!\r\n</b></h1>" in page, page)
     w.check("TunewranglerSetup.exe died :(" in page, "page names the program")
@@ -642,6 +643,7 @@ def held_while_uninstalling(w):
     """A member held open while uninstalling: after the wait for a short hold
     it asks; Retry while it is held asks again, Cancel leaves everything
     installed; released after Retry, within the wait, it removes it all."""
+    w.clean()  # whatever a scenario before it left
     install(w)
     installed = w.snapshot()
     held = PF + "\\Sondly.exe"
@@ -701,6 +703,7 @@ def reinstall_then_uninstall(w):
 def look_then_close(w):
     """Opening the installer over an installation and closing it changes
     nothing: no uninstaller runs before Install."""
+    w.clean()
     install(w)
     before = w.snapshot()
     w.drive("start", w.installer, "dialog", "sleep", "2000", "edit-is", PF, "close", "exit", "0")
@@ -822,6 +825,7 @@ def read_only_members(w):
 def quiet_uninstall_while_installing(w):
     """The quiet uninstall while the installer's dialog is open: a non-zero
     exit code (2), no box, no dialog brought forward, nothing removed."""
+    w.clean()  # whatever a scenario before it left
     install(w)
     line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
     before = machine(w)
@@ -1238,6 +1242,7 @@ def older_build(w, version, renamed=None, source=None, name="older"):
 def downgrade(w):
     """An older build over a newer installation asks first: No leaves
     everything, Yes installs the older; the newer build then asks nothing."""
+    w.clean()  # whatever a scenario before it left
     install(w)
     older = older_build(w, "20250101")
     before = w.snapshot()
