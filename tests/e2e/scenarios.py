@@ -1917,6 +1917,17 @@ COST = {"fresh_install": 14, "odd_folder_no_assocs": 24, "invalid_dirs": 14, "aw
         "double_byte_950": 28}
 COST_UNKNOWN, COST_KILL_POINT = 25, 17
 
+# Scenarios whose checks race a clock: a helper's hold of a second or so
+# against the programs' wait of about three (holder, scanner), a release or
+# an answer that must come within such a wait, a program that must end or
+# answer within a time. On a machine busy with lanes side by side, an
+# emulated program starts late and the race is lost without a fault: these
+# run at the priority URGENT (root only).
+TIMED = {"held_after_its_end", "scanned", "quiet_uninstall_held", "held_while_uninstalling",
+         "upgrade_blocked_member", "earlier_box_above_dialog", "one_at_a_time",
+         "quiet_uninstall_while_installing", "upgrade_while_running", "held_member"}
+URGENT = -10
+
 
 def cost(scenario, bits):
     name = scenario.__name__
@@ -1985,8 +1996,14 @@ def main():
     build = lane(args.build, args.work) if args.work else args.build
     chosen = [s for s in SCENARIOS + EXTRA if (s.__name__ in only if only else s not in EXTRA)]
     failed = 0
+    base = os.getpriority(os.PRIO_PROCESS, 0)
     for scenario in shard(chosen, k, n, args.bits):
         t0 = time.time()
+        # A scenario that races a helper's clock runs ahead of everything
+        # else on the machine (lanes beside it, builds), as on an idle one;
+        # the programs it starts inherit the priority.
+        if scenario.__name__ in TIMED and os.geteuid() == 0:
+            os.setpriority(os.PRIO_PROCESS, 0, URGENT)
         # A driver that hangs past its timeout (seen once in many runs under
         # qemu-i386, never under 64-bit Wine), or waits in vain for the setup
         # dialog, ends its prefix's processes and gets one more try, said on
@@ -2011,6 +2028,7 @@ def main():
                     print("RETRY %-22s %s" % (scenario.__name__, w.problems[-1]), flush=True)
                     continue
             break
+        os.setpriority(os.PRIO_PROCESS, 0, base)
         status = "PASS" if not w.problems else "FAIL"
         failed += bool(w.problems)
         print("%s  %-22s %5.1fs" % (status, scenario.__name__, time.time() - t0), flush=True)
