@@ -540,8 +540,8 @@ int main(int argc, char** argv)
             Remove(arg());
             // The random walks' steps (tests/e2e/walk.py), which decide as
             // they go:
-            //   serve | next MS SKIP | press HWND ID | post-close | gone PID MS |
-            //   settle MS NAMES | regdump KEYS | open-folder PATH
+            //   serve | next MS SKIP | press HWND ID | post-close | dialog-exists |
+            //   gone PID MS | settle MS NAMES | regdump KEYS | open-folder PATH
         } else if (step == "serve") {
             // Further steps from standard input, one line each, tab-separated;
             // "ready" before each line is read, and the run ends at its end.
@@ -632,6 +632,9 @@ int main(int argc, char** argv)
             // WM_CLOSE itself, as Task Manager's End Task or a logoff asks a
             // window to close, whatever the window is doing.
             PostMessageA(dialog, WM_CLOSE, 0, 0);
+        } else if (step == "dialog-exists") {
+            // Whether the setup dialog is still a window (shown or not).
+            printf("dialog %s\n", IsWindow(dialog) ? "exists" : "gone");
         } else if (step == "gone") {
             // The process PID has ended within MS (one that is not there is).
             DWORD pid = strtoul(arg().c_str(), 0, 0), ms = strtoul(arg().c_str(), 0, 0);

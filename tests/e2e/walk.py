@@ -568,6 +568,10 @@ class Walk:
                 s.do("click", "1016" if ctx.interfered == "click Install" else "1026")
             s.do("sleep", "1500")
             self.check_violations(s)
+            # A close waits for the install to end: the dialog the install
+            # reads (the check box) and answers through stays until then.
+            if ctx.interfered == "close" and s.installing() and s.do("dialog-exists")[-1] == "dialog gone":
+                raise Problem("the dialog was destroyed by a close while the install ran")
             return  # the box again, or what came instead of it
         if IDYES in b and IDNO in b:
             yes = ctx.final or rng.random() < (0.85 if ctx.kind == "interactive" else 0.7)
