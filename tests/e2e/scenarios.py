@@ -509,10 +509,10 @@ def held_member(w):
 def fatal_reg_type(w):
     w.clean()
     w.drive("regset", UNINSTALL, "#UninstallString", "7", "start", w.installer, "exit", "99")
-    w.clean()  # a stored value of the wrong type ends every later start, as it should
     page = open(w.prefix.c("c:\\rats.html"), encoding="latin-1", newline="").read()
     w.check("<h1><b>RegGet::Get  RegQueryValueEx  not string!\r\n</b></h1>" in page, page)
     w.check("TunewranglerSetup.exe died :(" in page, "page names the program")
+    w.clean()  # a stored value of the wrong type ends every later start, as it should
 
 
 def page_write_fails(w):
