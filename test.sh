@@ -146,8 +146,12 @@ scenarios() {
     shift 2
     in_xvfb /usr/bin/python3 tests/e2e/scenarios.py "$build" --work "$work" "$@"
 }
-unit_tests() { # build folder; WINEPREFIX (64) or WINEPREFIX32 (32) set
-    in_xvfb ctest --test-dir "$1" --output-on-failure -LE static
+# unit_tests BUILD: its unit tests; WINEPREFIX (64) or WINEPREFIX32 (32) set.
+# They hold waits of a few seconds and children that die under a debugger,
+# once run alone: ahead of the lanes beside them, as scenarios.py runs its
+# TIMED scenarios.
+unit_tests() {
+    in_xvfb nice -n -10 ctest --test-dir "$1" --output-on-failure -LE static
 }
 
 summary() {
