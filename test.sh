@@ -180,7 +180,7 @@ if [ $mode = walk ]; then
     shift
     case " $* " in *" --win32 "*) preset=win32 ;; *) preset=win64 ;; esac
     build $preset >/dev/null || exit 1
-    export WINEPREFIX=$top/build/wineprefix-walk
+    export WINEPREFIX=$top/build/wineprefix-walk-$preset # both builds may walk at once
     sh cmake/wine-prefix.sh 64 "$WINEPREFIX" || exit 1
     in_xvfb /usr/bin/python3 tests/e2e/walk.py build/$preset --minutes "$minutes" "$@"
     rc=$?
