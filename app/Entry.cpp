@@ -2,6 +2,7 @@
 #include "app/AppMain.h"
 #include "app/Application.h"
 #include "diag/CrashDump.h"
+#include "diag/Diag.h"
 
 #if defined(__i386__)
 static_assert(sizeof(STARTUPINFOA) == 68, "the 32-bit STARTUPINFOA is 68 bytes");
@@ -23,6 +24,7 @@ extern "C" __attribute__((force_align_arg_pointer, noreturn)) void Entry()
 {
     const char* line = GetCommandLineA();
     SetUnhandledExceptionFilter(CrashDump);
+    writePage = WritePage; // the page Die writes, from any layer
     GuardDllSearch();
     App.tail = CmdTail(line);
     STARTUPINFOA si;

@@ -1,11 +1,13 @@
-// Fatal error report: the trace, the HTML page "rats.html", and the end.
+// Fatal error report: the HTML page "rats.html" and its box; the information box.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
 #include "diag/Diag.h"
+#include "app/Application.h"
 #include "sys/File.h"
+#include "sys/Format.h"
 #include "sys/Str.h"
 #include "sys/UserShell.h"
 
@@ -25,21 +27,8 @@ static const char PAGE[] =
     "<br><br><img border=\"0\" src=\"works1.png\">  sorry  <img border=\"0\" "
     "src=\"screwed.jpg\">  sorry  <img border=\"0\" src=\"works2.png\"></body></html>";
 
-// Reports nested inside reports (a page whose own write fails again and
-// again) stop here and end the process without another page.
-enum { MAX_DIE_NESTING = 3 };
-static volatile LONG dieDepth;
 volatile bool inCrashHandler;
 bool unattended;
-volatile bool dying;
-
-char* SysText(unsigned long code, char* buf)
-{
-    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, code,
-                        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, PATHBUF, 0))
-        wsprintfA(buf, "GetLastError=%d", (int)code);
-    return buf;
-}
 
 char* EtcDir(char* buf)
 {
@@ -63,7 +52,7 @@ char* EtcDir(char* buf)
     return StrAppend(buf, "\\etc");
 }
 
-static void WritePage(const char* msg, const char* msg2)
+void WritePage(const char* msg, const char* msg2)
 {
     char exe[PATHBUF];
     char page[1025];
@@ -102,25 +91,13 @@ static void WritePage(const char* msg, const char* msg2)
     DBG("die d");
 }
 
-void Die(const char* msg, const char* msg2, int rc, bool exit)
+void Hey(const char* text, const char* caption)
 {
-    if (exit)
-        dying = true;
-    DBGF("{ Die msg=%s msg2=%s rc=%d ExitProcess=%c", msg, msg2 ? msg2 : "(null)", rc,
-         exit ? 'y' : 'n');
-    if (InterlockedIncrement(&dieDepth) <= MAX_DIE_NESTING)
-        WritePage(msg, msg2);
-    else
-        DBG("die: nested report, no page");
-    DBG("} Die");
-    if (exit || dieDepth > MAX_DIE_NESTING)
-        TerminateProcess(GetCurrentProcess(), rc);
-    InterlockedDecrement(&dieDepth);
-}
-
-void Err(const char* msg, int rc)
-{
-    char text[PATHBUF];
-    SysText(GetLastError(), text);
-    Die(msg, text, rc, true);
+    if (!caption)
+        caption = "Hey...";
+    DBG("{ Hey");
+    DBG(text);
+    DBG(caption);
+    MessageBoxA(App.main, text, caption, MB_OK | MB_ICONINFORMATION);
+    DBG("} Hey");
 }

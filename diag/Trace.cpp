@@ -1,11 +1,11 @@
-// Debug trace: one indented line per call on the debugger output, and Hey.
+// Debug trace: one indented line per call on the debugger output.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <stdarg.h>
 
-#include "app/Application.h"
-#include "diag/Diag.h"
+#include "diag/Die.h"
+#include "diag/Trace.h"
 #include "sys/Str.h"
 
 struct TraceSlot {
@@ -83,15 +83,4 @@ void DBGF(const char* fmt, ...)
     wvsprintfA(buf, fmt, args);
     va_end(args);
     DBG(buf);
-}
-
-void Hey(const char* text, const char* caption)
-{
-    if (!caption)
-        caption = "Hey...";
-    DBG("{ Hey");
-    DBG(text);
-    DBG(caption);
-    MessageBoxA(App.main, text, caption, MB_OK | MB_ICONINFORMATION);
-    DBG("} Hey");
 }

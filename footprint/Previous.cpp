@@ -20,7 +20,7 @@ static unsigned char MissingDepth(const char* keyName)
     char k[PATHBUF];
     StrCopy(k, keyName);
     unsigned char depth = 0;
-    for (; *k && !RegGet(k, "c").Exists(); ++depth)
+    for (; *k && !RegGet("c", k).Exists(); ++depth)
         PathUp(k); // the table's key names hold no ":"
     return depth;
 }
@@ -33,7 +33,7 @@ void Previous::Keep(const char* keyName, const char* valu)
     RecordName(name, keyName, valu);
     if (RegGet(PREVIOUS_KEY).GetRaw(name, &type, rec, &len) != RegGet::ABSENT)
         return;
-    RegGet now(keyName, "c");
+    RegGet now("c", keyName);
     len = KEEP_MAX;
     RegGet::Raw got = now.GetRaw(valu, &type, rec + 5, &len);
     if (got == RegGet::FOUND) {

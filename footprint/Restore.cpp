@@ -14,7 +14,7 @@ static bool Holds(const char* keyName, const char* valu, const char* data)
 {
     char now[KEEP_MAX + 1];
     DWORD type, len = KEEP_MAX;
-    if (RegGet(keyName, "c").GetRaw(valu, &type, now, &len) != RegGet::FOUND ||
+    if (RegGet("c", keyName).GetRaw(valu, &type, now, &len) != RegGet::FOUND ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
         return false;
     now[len] = 0;
@@ -50,7 +50,7 @@ void Previous::Undo(const RegWrite& w)
         MemCopy(root, w.key, w.owned);
         root[w.owned] = 0;
         DWORD t, l = 0;
-        if (ours || RegGet(w.key, "c").GetRaw(w.value, &t, 0, &l) == RegGet::ABSENT)
+        if (ours || RegGet("c", w.key).GetRaw(w.value, &t, 0, &l) == RegGet::ABSENT)
             RegRemove("c", root);
     } else if (ours && rec[0] == 'v' && len >= 5) {
         DWORD was = rec[1] | (rec[2] << 8) | (rec[3] << 16) | ((DWORD)rec[4] << 24);

@@ -7,6 +7,7 @@
 #include "diag/Diag.h"
 #include "footprint/Footprint.h"
 #include "footprint/Made.h"
+#include "footprint/Members.h"
 #include "setup/Glom.h"
 #include "sys/AdminFolder.h"
 #include "sys/Digest.h"
@@ -170,14 +171,11 @@ void DeGlom::Unstage(const char* dir, unsigned made)
 
 void DeGlom::Record()
 {
-    // This archive's members alone: an earlier version's names, left by an
-    // uninstaller that did not run, must not reach the new uninstaller, which
-    // would delete a user's file of that name. No member but the uninstaller
-    // is in place yet, so a crash between these writes loses nothing.
-    RegRemove("m", MEMBERS_KEY);
-    RegPut members("m", MEMBERS_KEY);
+    // No member but the uninstaller is in place yet, so a crash between
+    // these writes loses nothing.
+    Members::Record members;
     for (Glom::Walk r(glom); r.Next();)
-        members.PutDword(r.name, r.len);
+        members.Add(r.name, r.len);
     members.Flush(); // on the disk before a member is put in place
 }
 

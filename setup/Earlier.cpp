@@ -4,6 +4,7 @@
 
 #include "app/Application.h"
 #include "diag/Diag.h"
+#include "footprint/UninstallerCopy.h"
 #include "sys/AdminFolder.h"
 #include "sys/Digest.h"
 #include "sys/File.h"
@@ -84,20 +85,6 @@ static bool AsInstalled(HANDLE held, const unsigned char* want, unsigned char* g
     return Same(want, got) || (Recorded(VALUE_DIGEST_BEFORE, before) && Same(before, got));
 }
 
-// A copy of the earlier uninstaller in a new folder for administrators only,
-// held open sharing neither write nor delete: what is checked is what runs.
-// The system's error when it cannot be made (0: copy and held are set).
-static unsigned long CopyEarlier(const char* earlier, AdminFolder& folder, char* copy, HANDLE* held)
-{
-    *held = INVALID_HANDLE_VALUE;
-    if (!folder.MakeInTemp())
-        return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
-    StrFormat(copy, PATHBUF, "%s\\" UNPLANT_EXE, folder.path);
-    if (CopyFileA(earlier, copy, TRUE))
-        *held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-    return *held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-}
-
 // The earlier installation's uninstaller, quietly. It counts only when it
 // ended well (exit code 0); a Cancel at a file in use, or an error, leaves
 // that installation as it was, and so does this attempt: its own box has
@@ -125,7 +112,7 @@ bool SETUP::ReplaceEarlier()
         held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
         error = held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     } else {
-        error = CopyEarlier(earlier, folder, copy, &held);
+        error = CopyAndHold(earlier, folder, copy, &held);
     }
     bool trusted = recorded || error || InPlaceTrusted();
     // Its bytes are kept: until the new uninstaller is in place, the entry

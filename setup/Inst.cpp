@@ -61,6 +61,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "footprint/Made.h"
+#include "footprint/StartMenu.h"
 #include "setup/DeGlom.h"
 #include "setup/Glom.h"
 #include "sys/Digest.h"
@@ -300,7 +301,7 @@ bool SETUP::StartMenu()
     DBGF("making start menu at %s", start);
     // The ANSI form of a path shows "?" for each character the code page
     // lacks; a folder too deep for the links' names is no better.
-    bool deep = StrLen(start) + START_LINK_ROOM > PATHBUF - 1;
+    bool deep = !StartMenuRoom(start);
     if (deep || StrFind(start, '?'))
         return NoStartMenu(deep ? "Your Start Menu's path is too long"
                                 : "Sorry, you must have a foreign language version of windows");

@@ -5,6 +5,7 @@
 
 #include "app/Application.h"
 #include "diag/Diag.h"
+#include "footprint/StartMenu.h"
 #include "sys/File.h"
 #include "sys/Reg.h"
 #include "ui/CtlTip.h"
@@ -78,13 +79,11 @@ void SETUP::Open()
     // A Program Files folder with no room left for our suffix is as useless
     // as a missing one; a Start Menu folder too long for the links is refused
     // when they are made.
-    if (SHGetFolderPathA(0, CSIDL_COMMON_PROGRAMS, 0, SHGFP_TYPE_CURRENT, start) != S_OK)
+    if (!StartMenuFolder(start))
         Die("Can't get your Start Menu path??", 0, 99, true);
     if (SHGetFolderPathA(0, CSIDL_PROGRAM_FILES, 0, SHGFP_TYPE_CURRENT, dir) != S_OK ||
         StrLen(dir) + APP_SUFFIX_LEN > PATHBUF - 1)
         Die("Can't get your Program Files path??", 0, 99, true);
-    if (StrLen(start) + APP_SUFFIX_LEN < PATHBUF)
-        StrAppend(start, APP_SUFFIX);
     StrAppend(dir, APP_SUFFIX);
     ProposeEarlier();
     DBGF("default startmenu=%s progfile=%s", start, dir);

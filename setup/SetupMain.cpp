@@ -16,7 +16,8 @@ int AppMain()
     // Before the dialog runs an earlier installation's uninstaller: a damaged
     // installer changes nothing.
     DeGlom::Verify();
-    SETUP dlg; // lives until the loop has ended; its destructor frees its GDI objects
+    SETUP dlg; // lives until the loop has ended; its destructor deletes the GDI
+               // objects it owns (the installer gives it none)
     CoInitialize(0);
     dlg.Init();
     int rc = Application::Pump();

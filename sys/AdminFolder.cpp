@@ -5,7 +5,7 @@
 
 #include <aclapi.h>
 
-#include "diag/Diag.h"
+#include "diag/Trace.h"
 #include "sys/Format.h"
 #include "sys/UserShell.h"
 

@@ -1,7 +1,9 @@
 // Whole-file operations: every file is opened and closed within one call.
 #include "sys/File.h"
 
-#include "diag/Diag.h"
+#include "diag/Die.h"
+#include "sys/Format.h"
+#include "diag/Trace.h"
 #include "sys/Str.h"
 
 // Operations

@@ -1,8 +1,9 @@
 // Reading whole files: their size and their bytes, each opened and closed
-// within one call. Apart from the writing side, which a program may use alone.
+// within one call. Neither program reads a file whole today (the installer
+// takes its version from the archive), so the linker drops these from both.
 #include "sys/File.h"
 
-#include "diag/Diag.h"
+#include "diag/Die.h"
 
 unsigned File::Size(const char* name)
 {

@@ -1,4 +1,4 @@
-// Bounded formatting into a caller's buffer.
+// Bounded formatting into a caller's buffer, and the system's text of an error.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -25,4 +25,12 @@ char* StrFormat(char* dst, unsigned cap, const char* fmt, ...)
     StrFormatV(dst, cap, fmt, args);
     va_end(args);
     return dst;
+}
+
+char* SysText(unsigned long code, char* buf)
+{
+    if (!FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, 0, code,
+                        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), buf, PATHBUF, 0))
+        wsprintfA(buf, "GetLastError=%d", (int)code);
+    return buf;
 }

@@ -1,4 +1,4 @@
-// Bounded formatting into a caller's buffer.
+// Bounded formatting into a caller's buffer, and the system's text of an error.
 #pragma once
 #include <stdarg.h>
 
@@ -7,3 +7,6 @@
 // path in a message cannot overrun a 260-byte target.
 char* StrFormat(char* dst, unsigned cap, const char* fmt, ...);
 char* StrFormatV(char* dst, unsigned cap, const char* fmt, va_list args);
+
+// The system's text for an error code, or "GetLastError=%d" when it has none.
+char* SysText(unsigned long code, char* buf260);

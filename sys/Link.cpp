@@ -4,7 +4,7 @@
 #include <objidl.h>
 #include <shlobj.h>
 
-#include "diag/Diag.h"
+#include "diag/Die.h"
 #include "sys/File.h"
 #include "sys/Str.h"
 

@@ -4,7 +4,7 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include "diag/Diag.h"
+#include "diag/Trace.h"
 
 typedef BOOL (*FileOp)(const char* path, const char* to);
 
@@ -66,7 +66,8 @@ static unsigned long Writable(const char* path)
     return 0;
 }
 
-static unsigned long Patiently(FileOp op, const char* path, const char* to)
+static unsigned long Patiently(FileOp op, const char* path, const char* to,
+                               unsigned tries = PATIENT_TRIES)
 {
     if (unsigned long error = Writable(to ? to : path))
         return error;
@@ -74,7 +75,7 @@ static unsigned long Patiently(FileOp op, const char* path, const char* to)
         if (op(path, to))
             return 0;
         DWORD error = GetLastError();
-        if (!Momentary(error) || n > PATIENT_TRIES)
+        if (!Momentary(error) || n > tries)
             return error;
         DBGF("held: %s%s%s (error %d), trying again in %d ms", path, to ? " -> " : "", to ? to : "",
              (int)error, (int)(n * PATIENT_STEP_MS));
@@ -87,9 +88,9 @@ unsigned long MovePatiently(const char* from, const char* to)
     return Patiently(Move, from, to);
 }
 
-unsigned long RemovePatiently(const char* path)
+unsigned long RemovePatiently(const char* path, unsigned tries)
 {
-    return Patiently(Remove, path, 0);
+    return Patiently(Remove, path, 0, tries);
 }
 
 unsigned long ProbePatiently(const char* path)

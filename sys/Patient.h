@@ -3,8 +3,10 @@
 // program that has just ended, which the system lets go a moment later.
 #pragma once
 
-// How long a hold is waited out: pauses of 50, 100, ... 500 ms, 2750 ms in all.
-enum { PATIENT_TRIES = 10, PATIENT_STEP_MS = 50 };
+// How long a hold is waited out: pauses of 50, 100, ... 500 ms, 2750 ms in
+// all; for the image of a process that has just ended, which a copy of the
+// uninstaller deletes once its original is gone, 50 ... 1000 ms, 10.5 s.
+enum { PATIENT_TRIES = 10, PATIENT_IMAGE_TRIES = 20, PATIENT_STEP_MS = 50 };
 
 // Each first clears the read-only attribute of the file it removes or
 // replaces (Probe: of the file Remove would take), then returns 0 when done,
@@ -13,7 +15,7 @@ enum { PATIENT_TRIES = 10, PATIENT_STEP_MS = 50 };
 // each pause traced, until the pauses are spent: a file held for longer (the
 // product running) gets its error as before, late.
 unsigned long MovePatiently(const char* from, const char* to); // replaces to
-unsigned long RemovePatiently(const char* path);
+unsigned long RemovePatiently(const char* path, unsigned tries = PATIENT_TRIES);
 // Whether path could be deleted now: opened for deletion, shared with nobody,
 // and marked for deletion, then unmarked; the file stays. ERROR_RUNNING: a
 // program runs from it (the product left open), which only its end lets go.

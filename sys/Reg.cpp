@@ -1,7 +1,8 @@
 // Scoped registry keys: every failure that matters ends the process.
 #include "sys/Reg.h"
 
-#include "diag/Diag.h"
+#include "diag/Die.h"
+#include "diag/Trace.h"
 #include "sys/Format.h"
 #include "sys/Str.h"
 
@@ -106,7 +107,7 @@ void RegPut::Flush()
 
 // RegGet
 
-RegGet::RegGet(const char* keyName, const char* root) : key(0)
+RegGet::RegGet(const char* root, const char* keyName) : key(0)
 {
     if (RegOpenKeyExA(RegRoot(root), keyName, 0, KEY_READ, &key) != ERROR_SUCCESS)
         key = 0; // a missing key reads as empty strings

@@ -31,7 +31,9 @@ private:
 
 class RegGet {
 public:
-    explicit RegGet(const char* keyName, const char* root = "m");
+    // Under HKEY_LOCAL_MACHINE, or under root as RegPut takes it.
+    explicit RegGet(const char* keyName) : RegGet("m", keyName) {}
+    RegGet(const char* root, const char* keyName);
     ~RegGet();
     bool Exists() const { return key != 0; }
     char* Get(const char* valueName, char* buf260);

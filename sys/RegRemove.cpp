@@ -52,7 +52,7 @@ void RegRemoveValue(const char* root, const char* keyName, const char* valu)
 bool RegRemoveIfEmpty(const char* root, const char* keyName)
 {
     {
-        RegGet key(keyName, root);
+        RegGet key(root, keyName);
         if (!key.Exists())
             return true;
         if (!key.Empty())

@@ -13,7 +13,7 @@
 
 #include "sys/UserShell.h"
 
-#include "diag/Diag.h"
+#include "diag/Trace.h"
 #include "sys/Str.h"
 
 // Spelled out here so that the program needs no uuid library.

@@ -7,7 +7,12 @@
 #include <iterator>
 #include <mutex>
 
+#include "diag/Diag.h"
+
 namespace test {
+
+// A fatal failure inside a test writes its page as the programs' entry has it.
+static const bool pageNamed = (writePage = WritePage, true);
 
 static std::mutex traceLock;
 static std::vector<std::string>* traceSink;

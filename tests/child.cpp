@@ -36,6 +36,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 2;
+    writePage = WritePage; // as the programs' entry names it
     const char* mode = argv[1];
     const char* a = Arg(argc, argv, 2);
     const char* b = Arg(argc, argv, 3);

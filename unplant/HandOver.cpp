@@ -11,7 +11,9 @@
 #include "sys/Format.h"
 #include "footprint/Footprint.h"
 #include "footprint/Made.h"
+#include "footprint/UninstallerCopy.h"
 #include "sys/AdminFolder.h"
+#include "sys/Patient.h"
 #include "sys/Reg.h"
 
 // The copy runs with this program's rights, an administrator's: whoever could
@@ -32,25 +34,21 @@ bool Unplant::HandOver()
 {
     char copy[PATHBUF], cmd[3 * PATHBUF];
     AdminFolder folder;
-    if (!folder.MakeInTemp())
-        return false;
-    StrFormat(copy, sizeof(copy), "%s\\" UNPLANT_EXE, folder.path);
-    HANDLE held = INVALID_HANDLE_VALUE, me = 0;
+    HANDLE held, me = 0;
+    unsigned long error = CopyAndHold(self, folder, copy, &held);
     // The copy keeps no read-only attribute of the original's: it is to be
-    // deleted at the next start.
-    if (CopyFileA(self, copy, TRUE) && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL))
-        held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-    // The copy inherits a handle to this process: no process id to be reused.
-    bool started = held != INVALID_HANDLE_VALUE &&
+    // deleted at the next start. The copy inherits a handle to this process:
+    // no process id to be reused.
+    bool started = !error && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL) &&
                    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                    &me, SYNCHRONIZE, TRUE, 0) &&
                    Start(copy,
                          StrFormat(cmd, sizeof(cmd), "\"%s\" finish %x %s", copy,
                                    (unsigned)(UINT_PTR)me, self),
                          folder.path);
-    if (held != INVALID_HANDLE_VALUE)
+    if (!error)
         CloseHandle(held);
-    if (!started) {
+    if (!started && *folder.path) {
         DeleteFileA(copy);
         folder.Drop();
     }
@@ -88,13 +86,9 @@ int Unplant::Finish(const char* tail)
     }
     WaitForSingleObject((HANDLE)(UINT_PTR)h, INFINITE);
     CloseHandle((HANDLE)(UINT_PTR)h);
-    // The system may hold the image a moment after the process has ended;
-    // a read-only file would never go.
-    SetFileAttributesA(tail, FILE_ATTRIBUTE_NORMAL);
-    bool gone = false;
-    for (int i = 0;
-         i < 100 && !(gone = DeleteFileA(tail) || GetLastError() == ERROR_FILE_NOT_FOUND); ++i)
-        Sleep(100);
+    // The system may hold the image a moment after the process has ended.
+    unsigned long error = RemovePatiently(tail, PATIENT_IMAGE_TRIES);
+    bool gone = !error || error == ERROR_FILE_NOT_FOUND;
     char dir[PATHBUF], self[PATHBUF];
     StrCopy(dir, tail);
     RemoveDirectoryA(PathUp(dir)); // only when empty: a user's files keep it

@@ -8,8 +8,10 @@
 
 #include "diag/Diag.h"
 #include "footprint/Footprint.h"
+#include "footprint/Members.h"
 #include "footprint/Previous.h"
 #include "footprint/Registrations.h"
+#include "footprint/StartMenu.h"
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Patient.h"
@@ -19,7 +21,7 @@
 
 Unplant::Unplant(UnplantMode m) : mode(m), removed(0)
 {
-    dir[0] = typed[0] = 0;
+    dir[0] = location[0] = 0;
     StrCopy(dir, ExePath(self));
     PathUp(dir);
 }
@@ -52,7 +54,7 @@ int Unplant::Run()
     } else if (Files()) {
         StartMenu();
         Registrations();
-        Entry();
+        Records();
         rc = mode == SHH ? UNPLANT_DONE : Done();
     } else if (mode == SILENT && !removed) {
         rc = UNPLANT_HELD;
@@ -92,25 +94,25 @@ int Unplant::Done()
 bool Unplant::Which()
 {
     RegGet entry(UNINSTALL_KEY);
-    entry.Get(VALUE_LOCATION, typed);
-    char recorded[PATHBUF], msg[3 * PATHBUF];
-    StrCopy(recorded, typed);
-    PathTrim(recorded);
-    DBGF("installed at %s", recorded);
+    entry.Get(VALUE_LOCATION, location);
+    char installed[PATHBUF], msg[3 * PATHBUF];
+    StrCopy(installed, location);
+    PathTrim(installed);
+    DBGF("installed at %s", installed);
     // A later installer runs a copy of this program, checked and held in a
-    // folder of its own: the installation is the recorded one.
-    if (mode == SHH && *recorded)
-        StrCopy(dir, recorded);
-    if (!*recorded)
+    // folder of its own: the installation is the one the entry names.
+    if (mode == SHH && *installed)
+        StrCopy(dir, installed);
+    if (!*installed)
         StrFormat(msg, sizeof(msg),
                   "There is no record of Tunewrangler being installed, so nothing was "
                   "removed from %s.",
                   dir);
-    else if (StrCompareI(recorded, dir))
+    else if (StrCompareI(installed, dir))
         StrFormat(msg, sizeof(msg),
                   "This uninstaller is in %s,\r\nbut Tunewrangler is installed in %s.\r\n\r\n"
                   "Nothing was removed.",
-                  dir, recorded);
+                  dir, installed);
     else
         return true;
     Say(msg);
@@ -127,8 +129,8 @@ bool Unplant::Files()
     DBG("{ Unplant::Files");
     char name[PATHBUF];
     for (int pass = 0; pass < 2; ++pass) {
-        RegGet members(MEMBERS_KEY);
-        for (unsigned i = 0; members.ValueName(i, name); ++i) {
+        Members::List members;
+        for (unsigned i = 0; members.Name(i, name); ++i) {
             if (!StrCompareI(name, UNPLANT_EXE))
                 continue;
             while (unsigned long error = Member(name, pass == 1))
@@ -223,12 +225,10 @@ bool Unplant::FolderKept()
 void Unplant::StartMenu()
 {
     char start[PATHBUF], lnk[PATHBUF];
-    if (SHGetFolderPathA(0, CSIDL_COMMON_PROGRAMS, 0, SHGFP_TYPE_CURRENT, start) != S_OK ||
-        StrLen(start) + APP_SUFFIX_LEN + START_LINK_ROOM > PATHBUF - 1) {
+    if (!StartMenuFolder(start) || !StartMenuRoom(start)) {
         DBG("no Start Menu folder: no shortcuts to remove");
         return;
     }
-    StrAppend(start, APP_SUFFIX);
     DBGF("{ Unplant::StartMenu %s", start);
     DeleteFileA(StrFormat(lnk, sizeof(lnk), "%s\\" HOME_LINK, start));
     for (const char* name : SHORTCUT_PROGRAMS)
@@ -242,7 +242,7 @@ void Unplant::StartMenu()
 void Unplant::Registrations()
 {
     DBG("{ Unplant::Registrations");
-    ::Registrations regs(typed);
+    ::Registrations regs(location);
     RegWrite w;
     unsigned n = 0;
     while (regs.Nth(n, &w))
@@ -255,16 +255,16 @@ void Unplant::Registrations()
     DBG("} Unplant::Registrations");
 }
 
-// The product's record (members, earlier values), then the uninstall entry.
-// A later installer ("shh") replaces the entry itself once its own
-// uninstaller is in place; otherwise the copy that deletes this program
-// takes the entry last (Finish), so that until this program is gone it stays
-// listed, and running it again finishes the job.
-void Unplant::Entry()
+// The product's records of its members and of the values it overwrote. The
+// uninstall entry stays: a later installer ("shh") replaces it once its own
+// uninstaller is in place; otherwise the copy that deletes this program takes
+// it last (Finish), so that until this program is gone it stays listed, and
+// running it again finishes the job.
+void Unplant::Records()
 {
-    DBG("uninstall entry");
+    DBG("product records");
     // The folders made on the way to this one stay recorded: they go once
     // this folder is gone (Finish), or when a later install moves (shh).
-    RegRemove("m", MEMBERS_KEY);
+    Members::Forget();
     RegRemove("m", PREVIOUS_KEY);
 }

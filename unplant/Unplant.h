@@ -37,7 +37,7 @@ private:
     bool Ask(const char* file, unsigned long error);
     void StartMenu();
     void Registrations();
-    void Entry();
+    void Records();
     int Done();
     bool HandOver();
     static bool Start(const char* exe, char* cmd, const char* cwd);
@@ -45,8 +45,8 @@ private:
     void Say(const char* text);
 
     UnplantMode mode;
-    unsigned removed;    // members deleted so far
-    char dir[PATHBUF];   // the folder that holds this program
-    char typed[PATHBUF]; // the install directory as the installer wrote it
-    char self[PATHBUF];  // this program's own path
+    unsigned removed;       // members deleted so far
+    char dir[PATHBUF];      // the folder that holds this program
+    char location[PATHBUF]; // the entry's InstallLocation, as the installer wrote it
+    char self[PATHBUF];     // this program's own path
 };

@@ -1796,7 +1796,7 @@ UPGRADE_POINTS = [("} SETUP::Stage", 0, 2), ("{ Unplant::Files", 0, 0),
                   ("} SETUP::Place", 0, 0)]
 UNINSTALL_POINTS = [("{ Unplant::Files", 0, 0), ("rm %s\\Fendrick.exe", 0, 2),
                     ("} Unplant::Files", 0, 1), ("} Unplant::StartMenu", 0, 0),
-                    ("} Unplant::Registrations", 0, 0), ("uninstall entry", 0, 1),
+                    ("} Unplant::Registrations", 0, 0), ("product records", 0, 1),
                     ("} Unplant::Run rc=0", 0, 2)]
 ALL_KILL_POINTS = False
 KILL_POINTS = {"install": INSTALL_POINTS, "upgrade": UPGRADE_POINTS, "uninstall": UNINSTALL_POINTS}
