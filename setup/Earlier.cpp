@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "footprint/UninstallerCopy.h"
+#include "setup/OpenToUsers.h"
 #include "sys/AdminFolder.h"
 #include "sys/Digest.h"
 #include "sys/File.h"

@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "setup/DeGlom.h"
+#include "setup/OpenToUsers.h"
 #include "sys/AdminFolder.h"
 #include "sys/File.h"
 #include "sys/Format.h"

@@ -1,6 +1,5 @@
 // Folders that only administrators change: the DACL of the folders our
-// programs make, a fresh folder for a program's copy that runs elevated, and
-// whether a folder that exists is one that other users could change.
+// programs make, and a fresh folder for a program's copy that runs elevated.
 #pragma once
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -52,14 +51,3 @@ private:
     AdminFolder(const AdminFolder&);
     void operator=(const AdminFolder&);
 };
-
-// Whether users who are not administrators may change, rename or replace
-// what is in path: an allow entry for Everyone, Users, Authenticated Users
-// or Interactive with write, append, delete, delete-child or control rights;
-// or an owner that is neither an administrator, the system, Windows' own
-// installer service nor the user who runs this program. A path whose
-// descriptor cannot be read says no. root: a drive's root, which every user
-// may add a folder to; only delete-child or control rights count there.
-bool OpenToUsers(const char* path, bool root = false);
-// The same for a folder's owner and DACL (a null DACL lets everyone in).
-bool OpenToUsers(PSID owner, PACL dacl, bool root = false);

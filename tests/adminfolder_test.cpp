@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "setup/OpenToUsers.h"
 #include "sys/AdminFolder.h"
 
 #include <sddl.h>
