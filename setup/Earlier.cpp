@@ -5,6 +5,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "footprint/UninstallerCopy.h"
+#include "setup/InstallDir.h"
 #include "setup/OpenToUsers.h"
 #include "sys/AdminFolder.h"
 #include "sys/Digest.h"
@@ -31,7 +32,7 @@ void SETUP::ProposeEarlier()
     char exe[PATHBUF];
     if (!EarlierUninstaller(exe))
         return;
-    if (const char* why = DirProblem(PathUp(exe), msg))
+    if (const char* why = InstallDir::Problem(PathUp(exe), msg))
         DBGF("earlier folder not proposed: %s: %s", exe, why);
     else
         StrCopy(dir, exe);

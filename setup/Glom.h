@@ -8,6 +8,7 @@
 //   8 + 4N       names        N slots of W + 1 bytes, NUL-padded
 //   8 + (W+5)N   data         the members back to back, in table order
 #pragma once
+#include "setup/InstallDir.h"
 
 namespace Glom {
 
@@ -15,11 +16,6 @@ enum : unsigned {
     RESOURCE_ID = 173,
     // The archive's Sum, four bytes little-endian, in a resource of its own.
     SUM_ID = 174,
-    // The longest install directory the installer takes: its first folder
-    // command adds 26 characters and must still fit a 260-byte buffer.
-    DIR_MAX = 233,
-    // Longest member name: directory, "\" and name fit 259 characters.
-    NAME_MAX = 259 - DIR_MAX - 1,
     // A 32-bit process maps the whole installer image; keep the archive well
     // inside its address space.
     TOTAL_MAX = 0x40000000u,
@@ -91,14 +87,15 @@ enum NameFault {
 // Steps from a character to the next one.
 typedef const char* (*NextChar)(const char*);
 
-// The rule for a member's name and, with max DIR_MAX, for each folder of the
+// The rule for a member's name and, with max InstallDir::DIR_MAX, for each folder of the
 // install directory. A member name must be printable ASCII: the archive
 // carries no code page, and the installer would write any other byte as a
 // different character on each system. A folder the user typed is in the
 // system's ANSI code page, stepped through by next: a second byte may equal
 // "\" or "|" and is part of its character. The other reserved characters
 // and the trailing dot and blank are all below the smallest second byte (0x40).
-inline NameFault NameProblem(const char* name, unsigned max = NAME_MAX, NextChar next = 0)
+inline NameFault NameProblem(const char* name, unsigned max = InstallDir::NAME_MAX,
+                             NextChar next = 0)
 {
     unsigned n = 0;
     for (unsigned step = 1; name[n]; n += step) {

@@ -64,6 +64,7 @@
 #include "footprint/StartMenu.h"
 #include "setup/DeGlom.h"
 #include "setup/Glom.h"
+#include "setup/InstallDir.h"
 #include "sys/Digest.h"
 #include "sys/File.h"
 #include "sys/Format.h"
@@ -145,7 +146,8 @@ bool SETUP::Install()
 // On refusal the dialog stays open for another try; nothing was touched.
 bool SETUP::ValidDir()
 {
-    const char* why = DirProblem(dir, msg);
+    InstallDir::Trim(dir);
+    const char* why = InstallDir::Problem(dir, msg);
     return !why || Refuse(why);
 }
 

@@ -7,11 +7,33 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "setup/DeGlom.h"
+#include "setup/InstallDir.h"
 #include "setup/OpenToUsers.h"
 #include "sys/AdminFolder.h"
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Reg.h"
+
+// The edit's text, read as Unicode and put into the ANSI code page here:
+// read as ANSI, a character that page lacks would come as "?", or as a
+// look-alike that it has (an "e" for an "\xC4\x93" under some pages:
+// another folder). Either is refused in words.
+bool SETUP::ReadDir()
+{
+    WCHAR wide[PATHBUF];
+    BOOL lost = FALSE;
+    wide[0] = 0;
+    SendMessageW(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)wide);
+    // Windows set to UTF-8 for non-Unicode programs holds every character,
+    // and refuses both the flag and the question for that page.
+    bool utf8 = GetACP() == CP_UTF8;
+    if (!WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, dir, PATHBUF, 0,
+                             utf8 ? 0 : &lost)) {
+        dir[0] = 0; // two bytes a character: past a path buffer
+        return Refuse(InstallDir::TooLong(msg));
+    }
+    return !lost || Refuse(InstallDir::NOT_IN_CODE_PAGE);
+}
 
 // Free space of the install directory's drive against what the archive
 // needs there; a drive that cannot say is left to staging's own undo.

@@ -6,6 +6,7 @@
 #include "app/Application.h"
 #include "diag/Diag.h"
 #include "footprint/StartMenu.h"
+#include "setup/InstallDir.h"
 #include "sys/File.h"
 #include "sys/Reg.h"
 #include "ui/CtlTip.h"
@@ -118,9 +119,9 @@ void SETUP::Pick()
         return;
     // Said at once, not when Install is pressed. A "?" in a folder's path
     // is a character the code page lacks: no folder is named so.
-    const char* why = StrFind(path, '?')    ? NOT_IN_CODE_PAGE
-                      : !Propose(path, dir) ? TooLong(msg)
-                                            : DirProblem(dir, msg);
+    const char* why = StrFind(path, '?')                ? InstallDir::NOT_IN_CODE_PAGE
+                      : !InstallDir::Propose(path, dir) ? InstallDir::TooLong(msg)
+                                                        : InstallDir::Problem(dir, msg);
     if (why) {
         Hey(why, 0);
         return;

@@ -39,18 +39,9 @@ public:
     static void Appl(const char* appNm, const char* cmdNm, const char* cmd, const char* typ);
     static void Associate(const char* dir); // the whole association block
 
-    // The install directory proposed for a picked folder; false when the
-    // result would be longer than an install directory may be.
-    static bool Propose(const char* folder, char* out);
-    // Why dir cannot be installed into (msg holds 520 bytes for the text), or
-    // null; one trailing backslash is dropped from dir first.
-    static const char* DirProblem(char* dir, char* msg);
-    static const char* TooLong(char* msg);
     // Whether path, or a folder above it, is one users who are not
     // administrators may change; that folder is left in path.
     static bool FirstOpen(char* path);
-    // A folder named in characters the ANSI code page lacks.
-    static const char NOT_IN_CODE_PAGE[];
     // Whether version text a is newer than b: both eight-digit dates.
     static bool Newer(const char* a, const char* b);
 

@@ -12,6 +12,7 @@
 #include "TestSupport.h"
 #include "footprint/Footprint.h"
 #include "footprint/Made.h"
+#include "setup/InstallDir.h"
 #include "setup/SETUP.h"
 #include "sys/File.h"
 #include "sys/Reg.h"
@@ -157,22 +158,25 @@ TEST_F(CodePage, InstallDirTakesSecondBytesAndRefusesRealBars)
     std::string ok = scratch / (upper + Slash()) + "\\" + Bar() + "\\x" + Slash();
     char dir[PATHBUF];
     strcpy(dir, ok.c_str());
-    EXPECT_EQ(SETUP::DirProblem(dir, msg), nullptr) << msg;
+    InstallDir::Trim(dir);
+    EXPECT_EQ(InstallDir::Problem(dir, msg), nullptr) << msg;
     EXPECT_EQ(std::string(dir), ok) << "nothing trimmed: the last byte is a second byte";
 
     strcpy(dir, (ok + "\\").c_str());
-    EXPECT_EQ(SETUP::DirProblem(dir, msg), nullptr);
+    InstallDir::Trim(dir);
+    EXPECT_EQ(InstallDir::Problem(dir, msg), nullptr);
     EXPECT_EQ(std::string(dir), ok) << "one real trailing backslash dropped";
 
     strcpy(dir, (scratch / (Bar() + "|x")).c_str());
-    const char* why = SETUP::DirProblem(dir, msg);
+    InstallDir::Trim(dir);
+    const char* why = InstallDir::Problem(dir, msg);
     ASSERT_NE(why, nullptr);
     EXPECT_NE(std::string(why).find("Windows can't name a folder \"" + Bar() + "|x\""),
               std::string::npos)
         << why;
 
     char out[PATHBUF];
-    ASSERT_TRUE(SETUP::Propose(("C:\\x" + Slash()).c_str(), out));
+    ASSERT_TRUE(InstallDir::Propose(("C:\\x" + Slash()).c_str(), out));
     EXPECT_EQ(std::string(out), "C:\\x" + Slash() + "\\Tunewrangler");
 }
 

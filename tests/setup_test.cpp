@@ -4,6 +4,7 @@
 #include <string>
 
 #include "TestSupport.h"
+#include "setup/InstallDir.h"
 #include "setup/SETUP.h"
 
 #include <aclapi.h>
@@ -11,9 +12,9 @@
 TEST(Propose, AddsTheProductFolderWithOneBackslash)
 {
     char out[PATHBUF];
-    ASSERT_TRUE(SETUP::Propose("C:\\Program Files", out));
+    ASSERT_TRUE(InstallDir::Propose("C:\\Program Files", out));
     EXPECT_STREQ(out, "C:\\Program Files\\Tunewrangler");
-    ASSERT_TRUE(SETUP::Propose("E:\\", out));
+    ASSERT_TRUE(InstallDir::Propose("E:\\", out));
     EXPECT_STREQ(out, "E:\\Tunewrangler");
 }
 
@@ -21,22 +22,22 @@ TEST(Propose, RefusesAFolderTooDeepForAnInstallDir)
 {
     char out[PATHBUF] = "unchanged";
     std::string fits = "C:\\" + std::string(217, 'f'); // 220 characters, 233 with the suffix
-    ASSERT_TRUE(SETUP::Propose(fits.c_str(), out));
+    ASSERT_TRUE(InstallDir::Propose(fits.c_str(), out));
     EXPECT_EQ(std::string(out), fits + "\\Tunewrangler");
     EXPECT_EQ(std::string(out).size(), 233u);
 
     strcpy(out, "unchanged");
-    EXPECT_FALSE(SETUP::Propose((fits + "g").c_str(), out));
+    EXPECT_FALSE(InstallDir::Propose((fits + "g").c_str(), out));
     EXPECT_STREQ(out, "unchanged");
 
     // With its own trailing backslash the same length still fits.
-    ASSERT_TRUE(SETUP::Propose((fits + "\\").c_str(), out));
+    ASSERT_TRUE(InstallDir::Propose((fits + "\\").c_str(), out));
     EXPECT_EQ(std::string(out).size(), 233u);
 }
 
 // The end-to-end scenario types the common refusals; these are the cases a
 // driver cannot type (a control character) or that sit on a rule's edge.
-TEST(DirProblem, RefusesEdgeCasesAndTakesWhatIsLeft)
+TEST(InstallDir, RefusesEdgeCasesAndTakesWhatIsLeft)
 {
     const std::string invalid = "fill in a valid Install Dir";
     const std::string name = invalid + ":\r\nWindows can't name a folder \"";
@@ -58,7 +59,8 @@ TEST(DirProblem, RefusesEdgeCasesAndTakesWhatIsLeft)
     for (const auto& c : cases) {
         char dir[PATHBUF], msg[2 * PATHBUF];
         strcpy(dir, c.dir.c_str());
-        const char* why = SETUP::DirProblem(dir, msg);
+        InstallDir::Trim(dir);
+        const char* why = InstallDir::Problem(dir, msg);
         std::string got = why ? why : "";
         EXPECT_EQ(got.substr(0, c.why.size()), c.why) << "[" << c.dir << "]";
         EXPECT_EQ(got.empty(), c.why.empty()) << "[" << c.dir << "] " << got;
@@ -66,7 +68,8 @@ TEST(DirProblem, RefusesEdgeCasesAndTakesWhatIsLeft)
     // One trailing backslash is dropped, so the stored paths have none.
     char dir[PATHBUF] = "C:\\Apps\\";
     char msg[2 * PATHBUF];
-    EXPECT_EQ(SETUP::DirProblem(dir, msg), nullptr);
+    InstallDir::Trim(dir);
+    EXPECT_EQ(InstallDir::Problem(dir, msg), nullptr);
     EXPECT_STREQ(dir, "C:\\Apps");
 }
 

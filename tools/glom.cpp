@@ -126,7 +126,7 @@ std::vector<Member> Gather(const fs::path& dir, const std::vector<std::string>& 
         if (Folded(members[i].name) == Folded(members[i - 1].name))
             Fail((dir / members[i].name).string(),
                  "differs from " + members[i - 1].name + " only in case");
-    std::uint64_t header = 8 + (Glom::NAME_MAX + 5) * std::uint64_t(members.size());
+    std::uint64_t header = 8 + (InstallDir::NAME_MAX + 5) * std::uint64_t(members.size());
     if (header + total > Glom::TOTAL_MAX)
         Fail(dir.string(), "holds too many files for an installer resource");
     return members;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     std::size_t total = 0;
     for (Glom::Walk m(data); m.Next();) {
-        if (Glom::NameProblem(m.name) || std::strlen(m.name) > Glom::NAME_MAX)
+        if (Glom::NameProblem(m.name) || std::strlen(m.name) > InstallDir::NAME_MAX)
             __builtin_trap();
         if (m.data < data || m.len > size || m.data + m.len > data + size)
             __builtin_trap();
