@@ -29,10 +29,10 @@ static bool EarlierUninstaller(char* exe)
 // Only a folder the Install button would take, else the default stays.
 void SETUP::ProposeEarlier()
 {
-    char exe[PATHBUF];
+    char exe[PATHBUF], text[2 * PATHBUF];
     if (!EarlierUninstaller(exe))
         return;
-    if (const char* why = InstallDir::Problem(PathUp(exe), msg))
+    if (const char* why = InstallDir::Problem(PathUp(exe), text))
         DBGF("earlier folder not proposed: %s: %s", exe, why);
     else
         StrCopy(dir, exe);
@@ -95,11 +95,11 @@ static bool AsInstalled(HANDLE held, const unsigned char* want, unsigned char* g
 // It runs with this program's administrator rights, so only as the bytes
 // this product installed (an install folder outside Program Files may let
 // any user replace it), and from a copy no other user can swap meanwhile.
-bool SETUP::ReplaceEarlier()
+Why SETUP::ReplaceEarlier(char* text)
 {
     if (!*earlier)
-        return true;
-    char copy[PATHBUF], cmd[PATHBUF + 8], text[PATHBUF];
+        return 0;
+    char copy[PATHBUF], cmd[PATHBUF + 8];
     unsigned char want[DIGEST_LEN];
     AdminFolder folder;
     HANDLE held = INVALID_HANDLE_VALUE;
@@ -116,7 +116,8 @@ bool SETUP::ReplaceEarlier()
     } else {
         error = CopyAndHold(earlier, folder, copy, &held);
     }
-    bool trusted = recorded || error || InPlaceTrusted();
+    Why untrusted = recorded || error ? 0 : InPlaceTrusted(text);
+    bool trusted = !untrusted;
     // Its bytes are kept: until the new uninstaller is in place, the entry
     // names this file and must let the next Install run it.
     bool changed =
@@ -137,50 +138,55 @@ bool SETUP::ReplaceEarlier()
     if (left && left != ERROR_FILE_NOT_FOUND)
         MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     folder.Drop();
-    if (!trusted) // said why in msg
-        return false;
+    if (untrusted)
+        return untrusted;
     DBGF("earlier uninstaller ended rc=%d error=%d%s", (int)rc, (int)(changed ? -1 : error),
          ran ? " (ran before)" : "");
     earlierStays = !moving; // "shh" leaves its own file for this install to replace
-    return Earlier(changed, error, rc, text);
+    return Earlier(text, changed, error, rc);
 }
 
 // An uninstaller without a recorded digest runs where it lies, elevated: only
 // when no user but an administrator could have changed it or a folder on its
 // way.
-bool SETUP::InPlaceTrusted()
+Why SETUP::InPlaceTrusted(char* text)
 {
     char folder[PATHBUF];
     StrCopy(folder, earlier);
     if (!OpenToUsers(earlier) && !FirstOpen(PathUp(folder)))
-        return true;
-    return NotTaken("was not run: users who are not administrators can change it", "");
+        return 0;
+    return NotTaken(text, "was not run: users who are not administrators can change it", "");
 }
 
-// Whether the earlier uninstaller took its installation; if not, why, in msg
-// (1: it said why in its own box).
-bool SETUP::Earlier(bool changed, unsigned long error, unsigned rc, char* text)
+// Whether the earlier uninstaller took its installation (0); if not, why.
+// Exit code 1: it has said why in its own box.
+Why SETUP::Earlier(char* text, bool changed, unsigned long error, unsigned rc)
 {
+    if (!changed && !error && !rc)
+        return 0;
+    if (!changed && !error && rc == 1)
+        return SAID;
     // A damaged file, one blocked by policy; or one that ended without a
-    // word of its own.
-    if (!changed && !error && (!rc || rc == 1))
-        return !rc;
-    if (!error) // the system's text, or the exit code
-        StrFormat(text, PATHBUF, changed ? "" : "Its exit code: %d\r\n", (int)rc);
-    return NotTaken(changed ? "was changed since it was installed, so it was not run"
+    // word of its own: the system's text, or the exit code.
+    char detail[PATHBUF];
+    if (error)
+        SysText(error, detail);
+    else
+        StrFormat(detail, PATHBUF, changed ? "" : "Its exit code: %d\r\n", (int)rc);
+    return NotTaken(text,
+                    changed ? "was changed since it was installed, so it was not run"
                     : error ? "did not start"
                             : "failed",
-                    error ? SysText(error, text) : text);
+                    detail);
 }
 
-// Why the earlier installation is still there, and what to do, in msg:
-// always false.
-bool SETUP::NotTaken(const char* how, const char* detail)
+// Why the earlier installation is still there, and what to do.
+Why SETUP::NotTaken(char* text, const char* how, const char* detail)
 {
-    StrFormat(msg, sizeof(msg),
-              "The uninstaller of the installed Tunewrangler %s:\r\n%s\r\n%s"
-              "Nothing was installed.\r\n"
-              "Delete that uninstaller and press Install again to install over Tunewrangler.",
-              how, earlier, detail);
-    return false;
+    return StrFormat(
+        text, 2 * PATHBUF,
+        "The uninstaller of the installed Tunewrangler %s:\r\n%s\r\n%s"
+        "Nothing was installed.\r\n"
+        "Delete that uninstaller and press Install again to install over Tunewrangler.",
+        how, earlier, detail);
 }

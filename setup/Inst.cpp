@@ -78,9 +78,10 @@
 
 const char CLOSE_AND_RETRY[] = "Close Tunewrangler and its tools, then press Retry.";
 const char CLOSE_AND_INSTALL[] = "Close Tunewrangler and its tools, then press Install again.";
+const char SAID[] = "";
 
+#define MAKE(step) #step, [](SETUP & s, char* text) { return s.step(text); }
 // The steps in order: what each makes, and what takes it back.
-#define MAKE(step) #step, [](SETUP & s) { return s.step(); }
 const SETUP::Step SETUP::steps[] = {
     {MAKE(Stage), [](SETUP& s) { s.Unstage(); }},
     {MAKE(ReplaceEarlier), 0}, // past here, the new entry's uninstaller
@@ -104,28 +105,40 @@ void SETUP::Inst(LPARAM)
     Idle(Install());
 }
 
+// The checks, then the steps; a failing step's predecessors taken back.
+// Here alone a refusal is shown and the trace scope closed.
 bool SETUP::Install()
 {
+    char text[2 * PATHBUF];
     App.savedCursor = SetCursor(LoadCursorA(0, IDC_WAIT));
     DBG("{ SETUP::Inst");
     // As pressed: the box cannot change meanwhile, nor be lost with its window.
     assocs = SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (!ReadDir() || !ValidDir() || !Room() || !NoDowngrade() || !NotOpenToUsers())
-        return false;
+    if (Why why = Checks(text))
+        return Refuse(why);
     DBGF("start=%s pfile=%s", start, dir);
     FindEarlier();
     for (const Step* s = steps; s->make; ++s) {
-        *msg = 0;
         DBGF("{ SETUP::%s", s->name);
-        bool made = s->make(*this);
+        Why why = s->make(*this, text);
         DBGF("} SETUP::%s", s->name);
-        if (made)
+        if (!why)
             continue;
         while (s-- != steps)
             if (s->undo)
                 s->undo(*this);
-        return Refuse(*msg ? msg : 0);
+        return Refuse(why);
     }
+    Completed(text);
+    DBG("} SETUP::Inst");
+    return true;
+}
+
+// Said, and the product started as the signed-in user, not with this
+// process's administrator rights; without a desktop shell of the user's to
+// start it, the box says where it is.
+void SETUP::Completed(char* text)
+{
     DBG("tell shell to redo stuff;  say ok;  unbusy");
     SHChangeNotify(SHCNE_ASSOCCHANGED, 0x3000 /* SHCNF_FLUSHNOWAIT */, 0, 0);
     Unbusy();
@@ -133,52 +146,62 @@ bool SETUP::Install()
     char exe[PATHBUF];
     StrCopy(exe, dir);
     StrAppend(exe, "\\Tunewrangler.exe");
-    // As the signed-in user, not with this process's administrator rights;
-    // without a desktop shell of the user's to start it, said instead.
     if (!OpenAsUser(exe, "", 0, false))
-        Hey(StrFormat(msg, sizeof(msg), "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
-    DBG("} SETUP::Inst");
-    return true;
+        Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
 }
 
 // Checks
 
-// On refusal the dialog stays open for another try; nothing was touched.
-bool SETUP::ValidDir()
+// The checks in order, before anything is written; the first that stops the
+// install says why. On refusal the dialog stays open for another try.
+Why SETUP::Checks(char* text)
 {
-    InstallDir::Trim(dir);
-    const char* why = InstallDir::Problem(dir, msg);
-    return !why || Refuse(why);
+    Why why = ReadDir(text);
+    if (!why)
+        why = ValidDir(text);
+    if (!why)
+        why = Room(text);
+    if (!why)
+        why = NoDowngrade(text);
+    if (!why)
+        why = NotOpenToUsers(text);
+    return why;
 }
 
-// The dialog stays for another try, after the box that says why (none for
-// the user's own No): always false.
-bool SETUP::Refuse(const char* why)
+Why SETUP::ValidDir(char* text)
+{
+    InstallDir::Trim(dir);
+    return InstallDir::Problem(dir, text);
+}
+
+// The dialog stays for another try, after the box that says why (none once
+// said).
+bool SETUP::Refuse(Why why)
 {
     Unbusy();
-    if (why)
+    if (*why)
         Hey(why, 0);
     DBG("} SETUP::Inst");
     return false;
 }
 
-// A file or folder that could not be written, with the system's reason, in
-// msg: always false. Only a file held open by a running program is mended by
-// closing it; a read-only drive or a name the file system refuses is not.
-bool SETUP::Unwritable(const char* path, unsigned long code)
+// A file or folder that could not be written, with the system's reason.
+// Only a file held open by a running program is mended by closing it; a
+// read-only drive or a name the file system refuses is not.
+Why SETUP::Unwritable(char* text, const char* path, unsigned long code)
 {
-    char text[PATHBUF];
+    char sys[PATHBUF];
     bool held =
         code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_RUNNING;
     // The system's text ends in a line break.
-    StrFormat(msg, sizeof(msg), "Couldn't write %s\r\n%s%s", path, held ? "" : SysText(code, text),
-              held ? CLOSE_AND_INSTALL : "Pick another Install Dir.");
-    return false;
+    return StrFormat(text, 2 * PATHBUF, "Couldn't write %s\r\n%s%s", path,
+                     held ? "" : SysText(code, sys),
+                     held ? CLOSE_AND_INSTALL : "Pick another Install Dir.");
 }
 
 // Steps
 
-bool SETUP::Stage()
+Why SETUP::Stage(char* text)
 {
     // Taken now: past the earlier uninstaller, no failure may end the install.
     if (!DeGlom::UninstallerDigest(digest))
@@ -190,7 +213,7 @@ bool SETUP::Stage()
     DeGlom glom(dir, !*earlier);
     kib = glom.kib;
     made = glom.made;
-    return !glom.failed || Unwritable(glom.firstFailed, glom.error);
+    return glom.failed ? Unwritable(text, glom.firstFailed, glom.error) : 0;
 }
 
 void SETUP::Unstage()
@@ -206,7 +229,7 @@ void SETUP::Unstage()
 // two of these writes leaves an entry whose uninstaller is not there yet:
 // Add/Remove Programs offers to remove such an entry, the next Install
 // rewrites it; the staged files go at the next start of the system.
-bool SETUP::Register()
+Why SETUP::Register(char* text)
 {
     DBG("uninstall info");
     if (moving) {
@@ -215,33 +238,33 @@ bool SETUP::Register()
         Made::Unmake();                    // and the folders made on the way to it
     }
     UninstallEntry();
-    if (!Placed(true))
-        return false;
+    if (Why why = Placed(text, true))
+        return why;
     // The entry's uninstaller is the new one alone now; a digest kept by an
     // earlier attempt counted meanwhile only for the file it was kept for.
     RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);
     RegGet(UNINSTALL_KEY).Flush();
     DeGlom::Record();
-    return true;
+    return 0;
 }
 
 // Every other member, then the staging folder, empty now: the installation
 // is whole.
-bool SETUP::Place()
+Why SETUP::Place(char* text)
 {
     char stage[PATHBUF];
-    if (!Placed(false))
-        return false;
+    if (Why why = Placed(text, false))
+        return why;
     RemoveDirectoryA(StrFormat(stage, sizeof(stage), "%s\\" STAGE_NAME, dir));
-    return true;
+    return 0;
 }
 
 // Moves the staged uninstaller, or every other member, into place. The
 // earlier uninstaller has taken the files it held; a program started since
 // may hold one again.
-bool SETUP::Placed(bool uninstaller)
+Why SETUP::Placed(char* text, bool uninstaller)
 {
-    char staged[PATHBUF], placed[PATHBUF], text[PATHBUF];
+    char staged[PATHBUF], placed[PATHBUF], sys[PATHBUF];
     for (Glom::Walk m(DeGlom::Archive()); m.Next();) {
         if (!StrCompareI(m.name, UNPLANT_EXE) != uninstaller)
             continue;
@@ -250,19 +273,17 @@ bool SETUP::Placed(bool uninstaller)
         // A scanner that holds the new file, or the earlier uninstaller's
         // image still held after its end, is waited out before any box.
         while (unsigned long error = MovePatiently(staged, placed)) {
-            StrFormat(msg, sizeof(msg), "Couldn't write %s\r\n%s%s", placed, SysText(error, text),
+            StrFormat(text, 2 * PATHBUF, "Couldn't write %s\r\n%s%s", placed, SysText(error, sys),
                       CLOSE_AND_RETRY);
-            DBG(msg);
-            if (Ask(MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY) {
-                StrFormat(msg, sizeof(msg), "Tunewrangler is only partly installed.\r\n%s",
-                          CLOSE_AND_INSTALL);
-                return false;
-            }
+            DBG(text);
+            if (Ask(text, MB_RETRYCANCEL | MB_ICONWARNING) != IDRETRY)
+                return StrFormat(text, 2 * PATHBUF, "Tunewrangler is only partly installed.\r\n%s",
+                                 CLOSE_AND_INSTALL);
         }
         if (!uninstaller) // its line would come before the entry that names it
             DBGF("placed %s", placed);
     }
-    return true;
+    return 0;
 }
 
 // What Add/Remove Programs and package managers read. The uninstaller's path
@@ -298,7 +319,7 @@ void SETUP::UninstallEntry()
 // The installation is whole by now: a Start Menu the machine will not take
 // (a file where its folder goes, a link that cannot be saved over) gets a
 // box, and the install goes on.
-bool SETUP::StartMenu()
+Why SETUP::StartMenu(char* text)
 {
     DBGF("making start menu at %s", start);
     // The ANSI form of a path shows "?" for each character the code page
@@ -307,11 +328,11 @@ bool SETUP::StartMenu()
     if (deep || StrFind(start, '?'))
         return NoStartMenu(deep ? "Your Start Menu's path is too long"
                                 : "Sorry, you must have a foreign language version of windows");
-    char lnk[PATHBUF], target[PATHBUF], text[PATHBUF];
+    char lnk[PATHBUF], target[PATHBUF], sys[PATHBUF];
     unsigned made;
     if (unsigned long error = File::PathMake(start, &made))
         return NoStartMenu(
-            StrFormat(msg, sizeof(msg), "Couldn't make %s\r\n%s", start, SysText(error, text)));
+            StrFormat(text, 2 * PATHBUF, "Couldn't make %s\r\n%s", start, SysText(error, sys)));
     long error = 0;
     File::Link(StrFormat(lnk, sizeof(lnk), "%s\\" HOME_LINK, start), HOME_PAGE_URL, dir, &error);
     for (unsigned i = 0; !error && i < SHORTCUTS; ++i)
@@ -319,13 +340,13 @@ bool SETUP::StartMenu()
                    StrFormat(target, sizeof(target), "%s\\%s.exe", dir, SHORTCUT_PROGRAMS[i]), 0,
                    &error);
     if (error)
-        return NoStartMenu(StrFormat(msg, sizeof(msg), "Couldn't save %s\r\n%s", lnk,
-                                     SysText((unsigned long)error, text)));
-    return true;
+        return NoStartMenu(StrFormat(text, 2 * PATHBUF, "Couldn't save %s\r\n%s", lnk,
+                                     SysText((unsigned long)error, sys)));
+    return 0;
 }
 
 // Why there are no Start Menu entries: said, and the install goes on.
-bool SETUP::NoStartMenu(const char* why)
+Why SETUP::NoStartMenu(const char* why)
 {
     char box[3 * PATHBUF];
     Hey(StrFormat(box, sizeof(box),
@@ -333,12 +354,12 @@ bool SETUP::NoStartMenu(const char* why)
                   "You'll have to do that manually :(",
                   why),
         0);
-    return true;
+    return 0;
 }
 
-bool SETUP::Assocs()
+Why SETUP::Assocs(char*)
 {
     if (assocs)
         Associate(dir);
-    return true;
+    return 0;
 }

@@ -18,7 +18,7 @@
 // read as ANSI, a character that page lacks would come as "?", or as a
 // look-alike that it has (an "e" for an "\xC4\x93" under some pages:
 // another folder). Either is refused in words.
-bool SETUP::ReadDir()
+Why SETUP::ReadDir(char* text)
 {
     WCHAR wide[PATHBUF];
     BOOL lost = FALSE;
@@ -30,55 +30,55 @@ bool SETUP::ReadDir()
     if (!WideCharToMultiByte(CP_ACP, utf8 ? 0 : WC_NO_BEST_FIT_CHARS, wide, -1, dir, PATHBUF, 0,
                              utf8 ? 0 : &lost)) {
         dir[0] = 0; // two bytes a character: past a path buffer
-        return Refuse(InstallDir::TooLong(msg));
+        return InstallDir::TooLong(text);
     }
-    return !lost || Refuse(InstallDir::NOT_IN_CODE_PAGE);
+    return lost ? InstallDir::NOT_IN_CODE_PAGE : 0;
 }
 
 // Free space of the install directory's drive against what the archive
 // needs there; a drive that cannot say is left to staging's own undo.
-bool SETUP::Room()
+Why SETUP::Room(char* text)
 {
     char root[] = {dir[0], ':', '\\', 0};
     unsigned need = DeGlom::Need();
     ULARGE_INTEGER avail;
     if (!GetDiskFreeSpaceExA(root, &avail, 0, 0) || avail.HighPart || avail.LowPart >= need)
-        return true;
-    return Refuse(StrFormat(msg, sizeof(msg),
-                            "Not enough room on %s\r\n"
-                            "Tunewrangler needs %d KiB, %d KiB are free.\r\n"
-                            "Free some space or pick another Install Dir.",
-                            root, (need + 1023) >> 10, avail.LowPart >> 10));
+        return 0;
+    return StrFormat(text, 2 * PATHBUF,
+                     "Not enough room on %s\r\n"
+                     "Tunewrangler needs %d KiB, %d KiB are free.\r\n"
+                     "Free some space or pick another Install Dir.",
+                     root, (need + 1023) >> 10, avail.LowPart >> 10);
 }
 
 // An installed version newer than the one this installer carries is
 // replaced only when the user says so.
-bool SETUP::NoDowngrade()
+Why SETUP::NoDowngrade(char* text)
 {
     char installed[PATHBUF], offered[PATHBUF];
     RegGet(UNINSTALL_KEY).Get("DisplayVersion", installed);
     if (!Newer(installed, DeGlom::Version(offered)))
-        return true;
-    StrFormat(msg, sizeof(msg), "Tunewrangler %s is installed.\r\nReplace it with the older %s?",
+        return 0;
+    StrFormat(text, 2 * PATHBUF, "Tunewrangler %s is installed.\r\nReplace it with the older %s?",
               installed, offered);
-    return Ask(MB_YESNO | MB_ICONQUESTION) == IDYES || Refuse(0);
+    return Ask(text, MB_YESNO | MB_ICONQUESTION) == IDYES ? 0 : SAID;
 }
 
 // Programs an administrator runs from a folder that other users may change
 // (a folder made by hand in a drive's root lets every user write it) are
 // theirs to replace: the Install Dir, when it exists, and every folder that
 // exists on the way to it, each asked about before anything is written.
-bool SETUP::NotOpenToUsers()
+Why SETUP::NotOpenToUsers(char* text)
 {
     char folder[PATHBUF];
     StrCopy(folder, dir);
     if (!FirstOpen(folder))
-        return true;
-    StrFormat(msg, sizeof(msg),
+        return 0;
+    StrFormat(text, 2 * PATHBUF,
               "Users who are not administrators can change %s:\r\n"
               "they could replace the programs you run from it.\r\nInstall there anyway?",
               folder);
-    return Ask(MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES || Refuse(0);
+    return Ask(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? 0 : SAID;
 }
 
 bool SETUP::FirstOpen(char* path)
@@ -96,9 +96,9 @@ bool SETUP::FirstOpen(char* path)
     }
 }
 
-int SETUP::Ask(unsigned buttons)
+int SETUP::Ask(const char* text, unsigned buttons)
 {
-    return MessageBoxA(App.main, msg, "Tunewrangler", buttons);
+    return MessageBoxA(App.main, text, "Tunewrangler", buttons);
 }
 
 bool SETUP::Newer(const char* a, const char* b)

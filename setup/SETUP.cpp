@@ -105,7 +105,7 @@ void SETUP::Browse(LPARAM)
 
 void SETUP::Pick()
 {
-    char path[PATHBUF];
+    char path[PATHBUF], text[2 * PATHBUF];
     SendMessageA(ctlDir.wnd, WM_GETTEXT, PATHBUF, (LPARAM)path);
     // The suffix as whole characters: in "C:\機能Tunewrangler" under code
     // page 932 the byte before "Tunewrangler" is the second byte of 能
@@ -120,8 +120,8 @@ void SETUP::Pick()
     // Said at once, not when Install is pressed. A "?" in a folder's path
     // is a character the code page lacks: no folder is named so.
     const char* why = StrFind(path, '?')                ? InstallDir::NOT_IN_CODE_PAGE
-                      : !InstallDir::Propose(path, dir) ? InstallDir::TooLong(msg)
-                                                        : InstallDir::Problem(dir, msg);
+                      : !InstallDir::Propose(path, dir) ? InstallDir::TooLong(text)
+                                                        : InstallDir::Problem(dir, text);
     if (why) {
         Hey(why, 0);
         return;

@@ -18,6 +18,12 @@ enum {
 // What a box says to do about a file in use.
 extern const char CLOSE_AND_RETRY[], CLOSE_AND_INSTALL[];
 
+// Why an install stops: 0 while it goes on; SAID once a box has said why
+// (the earlier uninstaller's own) or the user has said No; else the text of
+// the box that says so.
+typedef const char* Why;
+extern const char SAID[];
+
 class SETUP : public DialogTop {
 public:
     SETUP();
@@ -55,11 +61,12 @@ public:
 private:
     static const CmdTab<SETUP> cmds[];
 
-    // One step of the install and what takes it back before the earlier
+    // One step of the install, and what takes it back before the earlier
     // installation has gone (0: once the new entry stands, its uninstaller).
+    // Each forms the text of its reason in text (2 * PATHBUF).
     struct Step {
         const char* name; // for the trace
-        bool (*make)(SETUP&);
+        Why (*make)(SETUP&, char* text);
         void (*undo)(SETUP&);
     };
     static const Step steps[];
@@ -71,33 +78,36 @@ private:
     void Idle(bool close);
     // The install itself; true when it is complete and the dialog is to close.
     bool Install();
+    void Completed(char* text);
     // The folder picker's turn of Browse.
     void Pick();
     void ProposeEarlier();
-    // Checks before anything is written: each says why and returns false.
-    bool ReadDir();
-    bool ValidDir();
-    bool Room();
-    bool NoDowngrade();
-    bool NotOpenToUsers();
-    bool Refuse(const char* why);
-    bool Unwritable(const char* path, unsigned long code);
-    // A question in msg, with these buttons; the answer.
-    int Ask(unsigned buttons);
-    // The steps (Inst.cpp); a failing one leaves its box's text in msg.
+    // Checks before anything is written (Preflight.cpp), in order.
+    Why Checks(char* text);
+    Why ReadDir(char* text);
+    Why ValidDir(char* text);
+    Why Room(char* text);
+    Why NoDowngrade(char* text);
+    Why NotOpenToUsers(char* text);
+    // The box that says why, if any; the end of the attempt: always false.
+    bool Refuse(Why why);
+    Why Unwritable(char* text, const char* path, unsigned long code);
+    // A question with these buttons; the answer.
+    int Ask(const char* text, unsigned buttons);
+    // The steps (Inst.cpp, Earlier.cpp).
     void FindEarlier();
-    bool Stage();
+    Why Stage(char* text);
     void Unstage();
-    bool ReplaceEarlier();
-    bool Earlier(bool changed, unsigned long error, unsigned rc, char* text);
-    bool InPlaceTrusted();
-    bool NotTaken(const char* how, const char* detail);
-    bool Register();
-    bool Place();
-    bool Placed(bool uninstaller);
-    bool StartMenu();
-    bool NoStartMenu(const char* why);
-    bool Assocs();
+    Why ReplaceEarlier(char* text);
+    Why Earlier(char* text, bool changed, unsigned long error, unsigned rc);
+    Why InPlaceTrusted(char* text);
+    Why NotTaken(char* text, const char* how, const char* detail);
+    Why Register(char* text);
+    Why Place(char* text);
+    Why Placed(char* text, bool uninstaller);
+    Why StartMenu(char* text);
+    Why NoStartMenu(const char* why);
+    Why Assocs(char* text);
     void UninstallEntry();
 
     // From the press of Install or Browse until it has ended: the message
@@ -116,7 +126,6 @@ private:
     // the new one goes: the entry counts it too until the new one is there.
     unsigned char earlierDigest[32];
     bool earlierStays;
-    char msg[2 * PATHBUF]; // why a step failed
 };
 
 // The shell's folder picker, opened at path; true when a folder was chosen.
