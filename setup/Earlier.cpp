@@ -41,7 +41,7 @@ void SETUP::ProposeEarlier()
 // Which uninstaller Install runs, and whether the product moves: what that
 // uninstaller leaves of itself in its folder then goes once the new entry
 // stands; nothing else there was installed by us.
-void SETUP::FindEarlier()
+void Transaction::FindEarlier()
 {
     char folder[PATHBUF];
     if (EarlierUninstaller(earlier)) {
@@ -95,7 +95,7 @@ static bool AsInstalled(HANDLE held, const unsigned char* want, unsigned char* g
 // It runs with this program's administrator rights, so only as the bytes
 // this product installed (an install folder outside Program Files may let
 // any user replace it), and from a copy no other user can swap meanwhile.
-Why SETUP::ReplaceEarlier(char* text)
+Why Transaction::ReplaceEarlier(char* text)
 {
     if (!*earlier)
         return 0;
@@ -149,7 +149,7 @@ Why SETUP::ReplaceEarlier(char* text)
 // An uninstaller without a recorded digest runs where it lies, elevated: only
 // when no user but an administrator could have changed it or a folder on its
 // way.
-Why SETUP::InPlaceTrusted(char* text)
+Why Transaction::InPlaceTrusted(char* text)
 {
     char folder[PATHBUF];
     StrCopy(folder, earlier);
@@ -160,7 +160,7 @@ Why SETUP::InPlaceTrusted(char* text)
 
 // Whether the earlier uninstaller took its installation (0); if not, why.
 // Exit code 1: it has said why in its own box.
-Why SETUP::Earlier(char* text, bool changed, unsigned long error, unsigned rc)
+Why Transaction::Earlier(char* text, bool changed, unsigned long error, unsigned rc)
 {
     if (!changed && !error && !rc)
         return 0;
@@ -181,7 +181,7 @@ Why SETUP::Earlier(char* text, bool changed, unsigned long error, unsigned rc)
 }
 
 // Why the earlier installation is still there, and what to do.
-Why SETUP::NotTaken(char* text, const char* how, const char* detail)
+Why Transaction::NotTaken(char* text, const char* how, const char* detail)
 {
     return StrFormat(
         text, 2 * PATHBUF,

@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include "sys/Str.h"
 #include "sys/UserShell.h"
 
 // What lets a user change a folder's files or names, or take control of it.
@@ -66,4 +67,19 @@ bool OpenToUsers(const char* path, bool root)
     bool open = OpenToUsers(owner, dacl, root);
     LocalFree(sd);
     return open;
+}
+
+bool FirstOpen(char* path)
+{
+    for (;; PathUp(path)) {
+        bool root = *StrLast(path) == ':'; // the drive, as "C:\"
+        if (root)
+            StrAppend(path, "\\");
+        DWORD attr = GetFileAttributesA(path);
+        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
+            OpenToUsers(path, root))
+            return true;
+        if (root || !*path)
+            return false;
+    }
 }

@@ -14,3 +14,6 @@
 bool OpenToUsers(const char* path, bool root = false);
 // The same for a folder's owner and DACL (a null DACL lets everyone in).
 bool OpenToUsers(PSID owner, PACL dacl, bool root = false);
+// Whether path, or a folder above it, is one users who are not
+// administrators may change; that folder is left in path.
+bool FirstOpen(char* path);

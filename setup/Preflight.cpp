@@ -35,6 +35,28 @@ Why SETUP::ReadDir(char* text)
     return lost ? InstallDir::NOT_IN_CODE_PAGE : 0;
 }
 
+// The checks in order, before anything is written; the first that stops the
+// install says why. On refusal the dialog stays open for another try.
+Why SETUP::Checks(char* text)
+{
+    Why why = ReadDir(text);
+    if (!why)
+        why = ValidDir(text);
+    if (!why)
+        why = Room(text);
+    if (!why)
+        why = NoDowngrade(text);
+    if (!why)
+        why = NotOpenToUsers(text);
+    return why;
+}
+
+Why SETUP::ValidDir(char* text)
+{
+    InstallDir::Trim(dir);
+    return InstallDir::Problem(dir, text);
+}
+
 // Free space of the install directory's drive against what the archive
 // needs there; a drive that cannot say is left to staging's own undo.
 Why SETUP::Room(char* text)
@@ -79,26 +101,6 @@ Why SETUP::NotOpenToUsers(char* text)
               "they could replace the programs you run from it.\r\nInstall there anyway?",
               folder);
     return Ask(text, MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? 0 : SAID;
-}
-
-bool SETUP::FirstOpen(char* path)
-{
-    for (;; PathUp(path)) {
-        bool root = *StrLast(path) == ':'; // the drive, as "C:\"
-        if (root)
-            StrAppend(path, "\\");
-        DWORD attr = GetFileAttributesA(path);
-        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
-            OpenToUsers(path, root))
-            return true;
-        if (root || !*path)
-            return false;
-    }
-}
-
-int SETUP::Ask(const char* text, unsigned buttons)
-{
-    return MessageBoxA(App.main, text, "Tunewrangler", buttons);
 }
 
 bool SETUP::Newer(const char* a, const char* b)

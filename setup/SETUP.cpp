@@ -1,6 +1,7 @@
 // The setup dialog: its proposal when it opens, Browse and the folder picker.
 #include "setup/SETUP.h"
 
+#include <shellapi.h>
 #include <shlobj.h>
 
 #include "app/Application.h"
@@ -8,7 +9,9 @@
 #include "footprint/StartMenu.h"
 #include "setup/InstallDir.h"
 #include "sys/File.h"
+#include "sys/Format.h"
 #include "sys/Reg.h"
+#include "sys/UserShell.h"
 #include "ui/CtlTip.h"
 
 const CmdTab<SETUP> SETUP::cmds[] = {
@@ -20,7 +23,7 @@ const CmdTab<SETUP> SETUP::cmds[] = {
 SETUP::SETUP()
     : DialogTop(IDI_SETUP, IDD_SETUP), nGdi(0), busy(false), closeAsked(false), assocs(false)
 {
-    start[0] = dir[0] = earlier[0] = 0;
+    start[0] = dir[0] = 0;
 }
 
 SETUP::~SETUP()
@@ -157,4 +160,64 @@ bool PickDir(char* path)
     }
     alloc->Release();
     return chosen;
+}
+
+// The install
+
+static void Unbusy()
+{
+    SetCursor(App.savedCursor);
+}
+
+void SETUP::Inst(LPARAM)
+{
+    if (Busy())
+        return;
+    Idle(Install());
+}
+
+// The checks, then the transaction. Here alone a refusal is shown and the
+// trace scope closed.
+bool SETUP::Install()
+{
+    char text[2 * PATHBUF];
+    App.savedCursor = SetCursor(LoadCursorA(0, IDC_WAIT));
+    DBG("{ SETUP::Inst");
+    // As pressed: the box cannot change meanwhile, nor be lost with its window.
+    assocs = SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (Why why = Checks(text))
+        return Refuse(why);
+    DBGF("start=%s pfile=%s", start, dir);
+    if (Why why = Transaction(dir, start, assocs).Run(text))
+        return Refuse(why);
+    Completed(text);
+    DBG("} SETUP::Inst");
+    return true;
+}
+
+// Said, and the product started as the signed-in user, not with this
+// process's administrator rights; without a desktop shell of the user's to
+// start it, the box says where it is.
+void SETUP::Completed(char* text)
+{
+    DBG("tell shell to redo stuff;  say ok;  unbusy");
+    SHChangeNotify(SHCNE_ASSOCCHANGED, 0x3000 /* SHCNF_FLUSHNOWAIT */, 0, 0);
+    Unbusy();
+    Hey("You're AWESOME !!\r\n\r\nThanks for trying Tunewrangler.", "Install is complete");
+    char exe[PATHBUF];
+    StrCopy(exe, dir);
+    StrAppend(exe, "\\Tunewrangler.exe");
+    if (!OpenAsUser(exe, "", 0, false))
+        Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
+}
+
+// The dialog stays for another try, after the box that says why (none once
+// said).
+bool SETUP::Refuse(Why why)
+{
+    Unbusy();
+    if (*why)
+        Hey(why, 0);
+    DBG("} SETUP::Inst");
+    return false;
 }

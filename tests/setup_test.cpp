@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "setup/InstallDir.h"
+#include "setup/OpenToUsers.h"
 #include "setup/SETUP.h"
 
 #include <aclapi.h>
@@ -120,11 +121,11 @@ TEST(FirstOpen, FindsTheDeepestFolderUsersMayChangeOnTheWay)
     ASSERT_TRUE(CreateDirectoryA((shared + "\\Apps").c_str(), 0));
     char path[PATHBUF];
     strcpy(path, deep.c_str());
-    EXPECT_FALSE(SETUP::FirstOpen(path)) << path;
+    EXPECT_FALSE(FirstOpen(path)) << path;
     OpenToEveryone(shared);
     strcpy(path, deep.c_str());
-    ASSERT_TRUE(SETUP::FirstOpen(path));
+    ASSERT_TRUE(FirstOpen(path));
     EXPECT_EQ(std::string(path), shared);
     strcpy(path, "C:\\");
-    EXPECT_FALSE(SETUP::FirstOpen(path)) << "the root of drive C:";
+    EXPECT_FALSE(FirstOpen(path)) << "the root of drive C:";
 }

@@ -1,5 +1,4 @@
-// The install procedure: the Install button's handler, its checks, then its
-// steps, each beside what takes it back.
+// The install transaction: its steps, each beside what takes it back.
 //
 // Each step is made so that a process killed right after it (a logoff, Task
 // Manager) leaves a state that a program of ours finishes:
@@ -53,8 +52,10 @@
 // just after its end) is waited out first, without a box. Within Register,
 // a process killed between its writes leaves an entry whose uninstaller is
 // not there yet (Register says who removes it).
-#include "setup/SETUP.h"
+#include "setup/Transaction.h"
 
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -64,7 +65,7 @@
 #include "footprint/StartMenu.h"
 #include "setup/DeGlom.h"
 #include "setup/Glom.h"
-#include "setup/InstallDir.h"
+#include "setup/SETUP.h"
 #include "sys/Digest.h"
 #include "sys/File.h"
 #include "sys/Format.h"
@@ -80,10 +81,10 @@ const char CLOSE_AND_RETRY[] = "Close Tunewrangler and its tools, then press Ret
 const char CLOSE_AND_INSTALL[] = "Close Tunewrangler and its tools, then press Install again.";
 const char SAID[] = "";
 
-#define MAKE(step) #step, [](SETUP & s, char* text) { return s.step(text); }
+#define MAKE(step) #step, [](Transaction & t, char* text) { return t.step(text); }
 // The steps in order: what each makes, and what takes it back.
-const SETUP::Step SETUP::steps[] = {
-    {MAKE(Stage), [](SETUP& s) { s.Unstage(); }},
+const Transaction::Step Transaction::steps[] = {
+    {MAKE(Stage), [](Transaction& t) { t.Unstage(); }},
     {MAKE(ReplaceEarlier), 0}, // past here, the new entry's uninstaller
     {MAKE(Register), 0},
     {MAKE(Place), 0},
@@ -93,31 +94,14 @@ const SETUP::Step SETUP::steps[] = {
 };
 #undef MAKE
 
-static void Unbusy()
+Transaction::Transaction(const char* d, const char* s, bool a)
+    : dir(d), start(s), assocs(a), kib(0), made(0)
 {
-    SetCursor(App.savedCursor);
-}
-
-void SETUP::Inst(LPARAM)
-{
-    if (Busy())
-        return;
-    Idle(Install());
-}
-
-// The checks, then the steps; a failing step's predecessors taken back.
-// Here alone a refusal is shown and the trace scope closed.
-bool SETUP::Install()
-{
-    char text[2 * PATHBUF];
-    App.savedCursor = SetCursor(LoadCursorA(0, IDC_WAIT));
-    DBG("{ SETUP::Inst");
-    // As pressed: the box cannot change meanwhile, nor be lost with its window.
-    assocs = SendMessageA(ctlAssoc.wnd, BM_GETCHECK, 0, 0) == BST_CHECKED;
-    if (Why why = Checks(text))
-        return Refuse(why);
-    DBGF("start=%s pfile=%s", start, dir);
     FindEarlier();
+}
+
+Why Transaction::Run(char* text)
+{
     for (const Step* s = steps; s->make; ++s) {
         DBGF("{ SETUP::%s", s->name);
         Why why = s->make(*this, text);
@@ -127,68 +111,20 @@ bool SETUP::Install()
         while (s-- != steps)
             if (s->undo)
                 s->undo(*this);
-        return Refuse(why);
+        return why;
     }
-    Completed(text);
-    DBG("} SETUP::Inst");
-    return true;
+    return 0;
 }
 
-// Said, and the product started as the signed-in user, not with this
-// process's administrator rights; without a desktop shell of the user's to
-// start it, the box says where it is.
-void SETUP::Completed(char* text)
+int Ask(const char* text, unsigned buttons)
 {
-    DBG("tell shell to redo stuff;  say ok;  unbusy");
-    SHChangeNotify(SHCNE_ASSOCCHANGED, 0x3000 /* SHCNF_FLUSHNOWAIT */, 0, 0);
-    Unbusy();
-    Hey("You're AWESOME !!\r\n\r\nThanks for trying Tunewrangler.", "Install is complete");
-    char exe[PATHBUF];
-    StrCopy(exe, dir);
-    StrAppend(exe, "\\Tunewrangler.exe");
-    if (!OpenAsUser(exe, "", 0, false))
-        Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
-}
-
-// Checks
-
-// The checks in order, before anything is written; the first that stops the
-// install says why. On refusal the dialog stays open for another try.
-Why SETUP::Checks(char* text)
-{
-    Why why = ReadDir(text);
-    if (!why)
-        why = ValidDir(text);
-    if (!why)
-        why = Room(text);
-    if (!why)
-        why = NoDowngrade(text);
-    if (!why)
-        why = NotOpenToUsers(text);
-    return why;
-}
-
-Why SETUP::ValidDir(char* text)
-{
-    InstallDir::Trim(dir);
-    return InstallDir::Problem(dir, text);
-}
-
-// The dialog stays for another try, after the box that says why (none once
-// said).
-bool SETUP::Refuse(Why why)
-{
-    Unbusy();
-    if (*why)
-        Hey(why, 0);
-    DBG("} SETUP::Inst");
-    return false;
+    return MessageBoxA(App.main, text, "Tunewrangler", buttons);
 }
 
 // A file or folder that could not be written, with the system's reason.
 // Only a file held open by a running program is mended by closing it; a
 // read-only drive or a name the file system refuses is not.
-Why SETUP::Unwritable(char* text, const char* path, unsigned long code)
+Why Transaction::Unwritable(char* text, const char* path, unsigned long code)
 {
     char sys[PATHBUF];
     bool held =
@@ -201,7 +137,7 @@ Why SETUP::Unwritable(char* text, const char* path, unsigned long code)
 
 // Steps
 
-Why SETUP::Stage(char* text)
+Why Transaction::Stage(char* text)
 {
     // Taken now: past the earlier uninstaller, no failure may end the install.
     if (!DeGlom::UninstallerDigest(digest))
@@ -216,7 +152,7 @@ Why SETUP::Stage(char* text)
     return glom.failed ? Unwritable(text, glom.firstFailed, glom.error) : 0;
 }
 
-void SETUP::Unstage()
+void Transaction::Unstage()
 {
     DeGlom::Unstage(dir, made);
 }
@@ -229,7 +165,7 @@ void SETUP::Unstage()
 // two of these writes leaves an entry whose uninstaller is not there yet:
 // Add/Remove Programs offers to remove such an entry, the next Install
 // rewrites it; the staged files go at the next start of the system.
-Why SETUP::Register(char* text)
+Why Transaction::Register(char* text)
 {
     DBG("uninstall info");
     if (moving) {
@@ -250,7 +186,7 @@ Why SETUP::Register(char* text)
 
 // Every other member, then the staging folder, empty now: the installation
 // is whole.
-Why SETUP::Place(char* text)
+Why Transaction::Place(char* text)
 {
     char stage[PATHBUF];
     if (Why why = Placed(text, false))
@@ -262,7 +198,7 @@ Why SETUP::Place(char* text)
 // Moves the staged uninstaller, or every other member, into place. The
 // earlier uninstaller has taken the files it held; a program started since
 // may hold one again.
-Why SETUP::Placed(char* text, bool uninstaller)
+Why Transaction::Placed(char* text, bool uninstaller)
 {
     char staged[PATHBUF], placed[PATHBUF], sys[PATHBUF];
     for (Glom::Walk m(DeGlom::Archive()); m.Next();) {
@@ -288,7 +224,7 @@ Why SETUP::Placed(char* text, bool uninstaller)
 
 // What Add/Remove Programs and package managers read. The uninstaller's path
 // is quoted, or the system may run C:\Program.exe for C:\Program Files\...
-void SETUP::UninstallEntry()
+void Transaction::UninstallEntry()
 {
     char buf[PATHBUF];
     // What the uninstaller needs comes first: an entry half written by a
@@ -319,7 +255,7 @@ void SETUP::UninstallEntry()
 // The installation is whole by now: a Start Menu the machine will not take
 // (a file where its folder goes, a link that cannot be saved over) gets a
 // box, and the install goes on.
-Why SETUP::StartMenu(char* text)
+Why Transaction::StartMenu(char* text)
 {
     DBGF("making start menu at %s", start);
     // The ANSI form of a path shows "?" for each character the code page
@@ -346,7 +282,7 @@ Why SETUP::StartMenu(char* text)
 }
 
 // Why there are no Start Menu entries: said, and the install goes on.
-Why SETUP::NoStartMenu(const char* why)
+Why Transaction::NoStartMenu(const char* why)
 {
     char box[3 * PATHBUF];
     Hey(StrFormat(box, sizeof(box),
@@ -357,9 +293,9 @@ Why SETUP::NoStartMenu(const char* why)
     return 0;
 }
 
-Why SETUP::Assocs(char*)
+Why Transaction::Assocs(char*)
 {
     if (assocs)
-        Associate(dir);
+        SETUP::Associate(dir);
     return 0;
 }
