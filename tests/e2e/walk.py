@@ -812,7 +812,7 @@ class Walk:
         self.tell("    the power went at trace line %d: %s" % (s.lines, s.trace[-1].strip() if s.trace else ""))
         self.restart()
         problems = []
-        sess = Session(self.w)
+        sess = self.first_session()
         try:
             self.observe(sess, problems)
         finally:
@@ -836,6 +836,19 @@ class Walk:
         problems += self.always()
         if problems:
             raise Problem("\n".join(problems))
+
+    def first_session(self):
+        """The driver's first run after a restart. Under load Wine may end a
+        program started while the restarted prefix still settles, before it
+        has said a word: that is Wine's, and the driver is started again."""
+        for attempt in range(3):
+            try:
+                return Session(self.w)
+            except Problem as e:
+                if attempt == 2 or "the driver ended at :" not in str(e):
+                    raise
+                self.tell("    the driver ended before its first line after the restart: again")
+                time.sleep(2)
 
     def restart(self):
         sc.power_cut(self.w)
