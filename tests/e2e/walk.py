@@ -414,9 +414,14 @@ class Walk:
         mine = [self.rel(d) for d in self.user_dirs]
         under = lambda n, roots: any(n == r or n.startswith(r + os.sep) for r in roots)
         if model.state in ("none", "dangling"):
-            entry = ours[0] if model.state == "dangling" else None
+            # An entry alone (its uninstaller not in place when the power
+            # went) keeps with it the product's own records, the folders made
+            # on the way and the members: nothing runs to take them until the
+            # next Install, which rewrites the entry and whose uninstall takes
+            # them (every walk ends by proving that).
+            kept = ours if model.state == "dangling" else []
             for k in sorted(set(reg) | set(self.base_reg)):
-                if k != entry and not k.startswith((entry or "\0") + "\\") and reg.get(k) != self.base_reg.get(k):
+                if not any(k == o or k.startswith(o + "\\") for o in kept) and reg.get(k) != self.base_reg.get(k):
                     p.append("%s: %r, before the walk %r" % (k, reg.get(k), self.base_reg.get(k)))
             if model.state == "dangling":
                 exe = self.entry_exe()
