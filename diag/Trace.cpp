@@ -31,21 +31,40 @@ static TraceSlot* Slot(LONG tid)
     return 0;
 }
 
+// The thread's id and level spaces of indent into line; its length.
+static unsigned Prefix(char* line, LONG tid, unsigned level)
+{
+    wsprintfA(line, "%d ", tid);
+    unsigned indent = level < (unsigned)MAX_INDENT ? level : (unsigned)MAX_INDENT;
+    unsigned p = StrLen(line);
+    for (unsigned i = 0; i < indent; ++i, p += 2)
+        line[p] = line[p + 1] = ' ';
+    line[p] = 0;
+    return p;
+}
+
+// Text of t bytes after the prefix of p; what would not fit ends in "...".
+static void Append(char* line, unsigned p, const char* text, unsigned t)
+{
+    if (p + t < TRACE_LINE) {
+        MemCopy(line + p, text, t + 1);
+        return;
+    }
+    MemCopy(line + p, text, TRACE_LINE - 1 - p);
+    line[TRACE_LINE - 1] = 0;
+    StrAppend(line, "...", 4);
+}
+
 void DBG(const char* text)
 {
     char line[TRACE_LINE];
     LONG tid = (LONG)GetCurrentThreadId();
-    wsprintfA(line, "%d ", tid);
-
     TraceSlot* slot = Slot(tid);
-    if (!slot) {
-        // The eleventh thread: report it once. The report traces too, from this
-        // same slotless thread, so its lines go out unindented instead of
-        // asking for a slot (and a report) again.
-        if (!InterlockedExchange(&refused, 1))
-            Die("too many threads to debug", 0, 99, true);
-    }
-    unsigned t = StrLen(text);
+    // The eleventh thread: reported once. The report traces too, from this
+    // same slotless thread, so its lines go out unindented instead of asking
+    // for a slot (and a report) again.
+    if (!slot && !InterlockedExchange(&refused, 1))
+        Die("too many threads to debug", 0, 99, true);
     unsigned level = slot ? slot->level : 0;
     // The last character, not byte: a path ending in a two-byte character
     // whose second byte is that of a brace opens or closes no scope.
@@ -53,21 +72,8 @@ void DBG(const char* text)
     // A closing brace at level 0 stays at 0 rather than wrapping round.
     if ((text[0] == '}' || last == '}') && level)
         --level;
-    unsigned indent = level < (unsigned)MAX_INDENT ? level : (unsigned)MAX_INDENT;
-    unsigned p = StrLen(line);
-    for (unsigned i = 0; i < indent; ++i, p += 2)
-        line[p] = line[p + 1] = ' ';
-    line[p] = 0;
-
-    if (p + t < TRACE_LINE) {
-        MemCopy(line + p, text, t + 1);
-    } else {
-        MemCopy(line + p, text, TRACE_LINE - 1 - p);
-        line[TRACE_LINE - 1] = 0;
-        StrAppend(line, "...", 4);
-    }
+    Append(line, Prefix(line, tid, level), text, StrLen(text));
     OutputDebugStringA(line);
-
     if ((text[0] == '{' || last == '{') && level < 0xFFFF)
         ++level;
     if (slot)

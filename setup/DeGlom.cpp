@@ -93,42 +93,64 @@ static void FlushSchedule()
     RegGet("SYSTEM\\CurrentControlSet\\Control\\Session Manager").Flush();
 }
 
-DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(0)
+// What a crash would leave, scheduled for deletion in the order the system
+// will take the names: the n staged files, the staging folder, then each
+// folder to be made for it, the deepest first. The number of those folders.
+static unsigned ScheduleStage(const char* stage, unsigned n)
 {
-    char stage[PATHBUF], staged[PATHBUF], placed[PATHBUF];
-    Glom::Walk m(glom);
-    DBGF("DeGlom path=%s nInd=%d", dir, m.n);
-    // Scheduled in the order the system will take them: the files, the
-    // staging folder, then each folder made for it, the deepest first.
-    StrFormat(stage, PATHBUF, "%s\\" STAGE_NAME, dir);
-    for (unsigned i = 0; i < m.n; ++i)
-        AtRestart(StrFormat(staged, PATHBUF, "%s\\%x", stage, i));
-    // Those on the way to dir are recorded too: a crash after this leaves
-    // them to the uninstaller of whichever install finishes.
+    char path[PATHBUF];
+    for (unsigned i = 0; i < n; ++i)
+        AtRestart(StrFormat(path, PATHBUF, "%s\\%x", stage, i));
     unsigned missing = 0;
-    for (StrCopy(placed, stage); *placed && GetFileAttributesA(placed) == INVALID_FILE_ATTRIBUTES;
-         PathUp(placed), ++missing)
-        AtRestart(placed);
+    for (StrCopy(path, stage); *path && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES;
+         PathUp(path), ++missing)
+        AtRestart(path);
     FlushSchedule();
-    StrCopy(firstFailed, dir);
-    // Outside Program Files a new folder inherits its parent's entries, and
-    // one in a drive's root lets every user change it: the programs an
-    // administrator runs from it (the uninstaller) would be anyone's.
+    return missing;
+}
+
+// The staging folder and those on the way to it, with the administrators'
+// DACL; the number made in *made. Outside Program Files a new folder
+// inherits its parent's entries, and one in a drive's root lets every user
+// change it: the programs an administrator runs from it (the uninstaller)
+// would be anyone's. A folder another program made meanwhile is theirs, and
+// was never asked about: this attempt ends there.
+static unsigned long MakeStage(const char* stage, unsigned missing, unsigned* made)
+{
     FolderDacl installed(true);
     if (!installed.ok)
         Err("DeGlom::DeGlom  FolderDacl", 99);
-    error = File::PathMake(stage, &made, &installed.sa);
-    // A folder another program made meanwhile is theirs, and was never asked
-    // about: this attempt ends there.
-    if (!error && made < missing) {
-        error = ERROR_ALREADY_EXISTS;
-        File::PathUnmake(stage, made);
+    unsigned long error = File::PathMake(stage, made, &installed.sa);
+    if (!error && *made < missing) {
+        File::PathUnmake(stage, *made);
+        return ERROR_ALREADY_EXISTS;
     }
-    if (error) {
+    return error;
+}
+
+DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(0)
+{
+    char stage[PATHBUF];
+    Glom::Walk m(glom);
+    DBGF("DeGlom path=%s nInd=%d", dir, m.n);
+    StrFormat(stage, PATHBUF, "%s\\" STAGE_NAME, dir);
+    unsigned missing = ScheduleStage(stage, m.n);
+    StrCopy(firstFailed, dir);
+    if ((error = MakeStage(stage, missing, &made))) {
         failed = 1;
         return;
     }
+    // Those on the way to dir are recorded too: a crash after this leaves
+    // them to the uninstaller of whichever install finishes.
     RecordMade(stage, made, StrLen(dir));
+    StageMembers(dir, stage, m, probe);
+}
+
+// Each member written under its index, in full and flushed; the first that
+// cannot be takes back all of this attempt.
+void DeGlom::StageMembers(const char* dir, const char* stage, Glom::Walk& m, bool probe)
+{
+    char staged[PATHBUF], placed[PATHBUF];
     unsigned bytes = 0;
     for (unsigned i = 0; m.Next(); ++i) {
         unsigned wrote = 0;

@@ -1,5 +1,6 @@
 // Extraction of the payload archive carried in the program's resources.
 #pragma once
+#include "setup/Glom.h"
 #include "sys/Str.h"
 
 // The staging folder's name inside the install directory: with a member's
@@ -48,5 +49,7 @@ public:
     char firstFailed[PATHBUF];
 
 private:
+    void StageMembers(const char* dir, const char* stage, Glom::Walk& m, bool probe);
+
     static const unsigned char* glom;
 };

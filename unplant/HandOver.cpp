@@ -71,37 +71,53 @@ bool Unplant::Start(const char* exe, char* cmd, const char* cwd)
     return true;
 }
 
+// The handle at the start of the copy's tail, in hex; tail is moved past it
+// and the blanks after it, to the original's path.
+static HANDLE OriginalProcess(const char** tail)
+{
+    const char* t = *tail;
+    unsigned h = 0;
+    for (; (*t >= '0' && *t <= '9') || (*t >= 'a' && *t <= 'f'); ++t)
+        h = h * 16 + (*t <= '9' ? *t - '0' : *t - 'a' + 10);
+    while (*t == ' ')
+        ++t;
+    *tail = t;
+    return (HANDLE)(UINT_PTR)h;
+}
+
+// The original's file and its folder, once the original has ended; then the
+// folders made on the way to it and the product's record, the entry last:
+// while the uninstaller is there, it is listed.
+static void TakeOriginal(const char* original)
+{
+    // The system may hold the image a moment after the process has ended.
+    unsigned long error = RemovePatiently(original, PATIENT_IMAGE_TRIES);
+    char dir[PATHBUF];
+    StrCopy(dir, original);
+    RemoveDirectoryA(PathUp(dir)); // only when empty: a user's files keep it
+    if (error && error != ERROR_FILE_NOT_FOUND)
+        return;
+    Made::Unmake();
+    RegRemove("m", PRODUCT_KEY);
+    RegRemove("m", UNINSTALL_KEY);
+}
+
 int Unplant::Finish(const char* tail)
 {
-    unsigned h = 0;
-    for (; (*tail >= '0' && *tail <= '9') || (*tail >= 'a' && *tail <= 'f'); ++tail)
-        h = h * 16 + (*tail <= '9' ? *tail - '0' : *tail - 'a' + 10);
-    while (*tail == ' ')
-        ++tail;
+    HANDLE original = OriginalProcess(&tail);
     DBGF("{ Unplant::Finish original=%s", tail);
     // Our own command line names a path; any other is no work of ours.
     if (StrLen(tail) >= PATHBUF) {
         DBG("} Unplant::Finish original too long");
         return UNPLANT_NOT_REMOVED;
     }
-    WaitForSingleObject((HANDLE)(UINT_PTR)h, INFINITE);
-    CloseHandle((HANDLE)(UINT_PTR)h);
-    // The system may hold the image a moment after the process has ended.
-    unsigned long error = RemovePatiently(tail, PATIENT_IMAGE_TRIES);
-    bool gone = !error || error == ERROR_FILE_NOT_FOUND;
-    char dir[PATHBUF], self[PATHBUF];
-    StrCopy(dir, tail);
-    RemoveDirectoryA(PathUp(dir)); // only when empty: a user's files keep it
-    // Then the folders made on the way to it, and the product's record; the
-    // entry last: while the uninstaller is there, it is listed.
-    if (gone) {
-        Made::Unmake();
-        RegRemove("m", PRODUCT_KEY);
-        RegRemove("m", UNINSTALL_KEY);
-    }
+    WaitForSingleObject(original, INFINITE);
+    CloseHandle(original);
+    TakeOriginal(tail);
     // This copy and its folder go at the next start of the system, the file
     // first; nothing else is ever scheduled so, since a reinstall may
     // meanwhile rewrite it.
+    char self[PATHBUF];
     MoveFileExA(ExePath(self), 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     MoveFileExA(PathUp(self), 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     DBG("} Unplant::Finish");
