@@ -87,6 +87,32 @@ static bool AsInstalled(HANDLE held, const unsigned char* want, unsigned char* g
     return Same(want, got) || (Recorded(VALUE_DIGEST_BEFORE, before) && Same(before, got));
 }
 
+// The earlier uninstaller held open, sharing neither write nor delete, at
+// copy: a copy in a folder only administrators change when the entry
+// records its digest. Installed by a release that recorded none, that
+// uninstaller knows no folder but its own, and runs where it lies: held
+// first, so that neither it nor a folder on its way can be swapped once it
+// is judged. The system's error, or 0.
+static unsigned long HoldEarlier(const char* earlier, bool recorded, AdminFolder& folder,
+                                 char* copy, HANDLE* held)
+{
+    if (recorded)
+        return CopyAndHold(earlier, folder, copy, held);
+    StrCopy(copy, earlier);
+    *held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
+    return *held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+}
+
+// The copy and its folder gone once it has run; its image may be held a
+// moment after its end, longer at the next start. Nothing when it ran in place.
+static void DropCopy(AdminFolder& folder, const char* copy)
+{
+    unsigned long left = *folder.path ? RemovePatiently(copy) : 0;
+    if (left && left != ERROR_FILE_NOT_FOUND)
+        MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
+    folder.Drop();
+}
+
 // The earlier installation's uninstaller, quietly. It counts only when it
 // ended well (exit code 0); a Cancel at a file in use, or an error, leaves
 // that installation as it was, and so does this attempt: its own box has
@@ -102,20 +128,10 @@ Why Transaction::ReplaceEarlier(char* text)
     char copy[PATHBUF], cmd[PATHBUF + 8];
     unsigned char want[DIGEST_LEN];
     AdminFolder folder;
-    HANDLE held = INVALID_HANDLE_VALUE;
-    unsigned long error = 0;
+    HANDLE held;
     unsigned rc = 0;
     bool recorded = Recorded(VALUE_DIGEST, want);
-    // Installed by a release that recorded no digest: that uninstaller knows
-    // no folder but its own, and runs where it lies. Held first, so that
-    // neither it nor a folder on its way can be swapped once it is judged.
-    if (!recorded) {
-        StrCopy(copy, earlier);
-        held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
-        error = held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
-    } else {
-        error = CopyAndHold(earlier, folder, copy, &held);
-    }
+    unsigned long error = HoldEarlier(earlier, recorded, folder, copy, &held);
     Why untrusted = recorded || error ? 0 : InPlaceTrusted(text);
     bool trusted = !untrusted;
     // Its bytes are kept: until the new uninstaller is in place, the entry
@@ -133,11 +149,7 @@ Why Transaction::ReplaceEarlier(char* text)
         rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", copy), &error);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
-    // Its image may be held a moment after its end; longer, at the next start.
-    unsigned long left = *folder.path ? RemovePatiently(copy) : 0;
-    if (left && left != ERROR_FILE_NOT_FOUND)
-        MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
-    folder.Drop();
+    DropCopy(folder, copy);
     if (untrusted)
         return untrusted;
     DBGF("earlier uninstaller ended rc=%d error=%d%s", (int)rc, (int)(changed ? -1 : error),

@@ -212,6 +212,9 @@ struct Walk {
         return true;
     }
 
+    // The current member's index in the table (Next has counted it).
+    unsigned Index() const { return i - 1; }
+
     const unsigned char* lens;
     unsigned n, stride, i;
     const char* name;

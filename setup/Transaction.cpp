@@ -202,9 +202,10 @@ Why Transaction::Placed(char* text, bool uninstaller)
 {
     char staged[PATHBUF], placed[PATHBUF], sys[PATHBUF];
     for (Glom::Walk m(DeGlom::Archive()); m.Next();) {
-        if (!StrCompareI(m.name, UNPLANT_EXE) != uninstaller)
+        bool isUninstaller = !StrCompareI(m.name, UNPLANT_EXE);
+        if (isUninstaller != uninstaller)
             continue;
-        StrFormat(staged, sizeof(staged), "%s\\" STAGE_NAME "\\%x", dir, m.i - 1);
+        StrFormat(staged, sizeof(staged), "%s\\" STAGE_NAME "\\%x", dir, m.Index());
         StrFormat(placed, sizeof(placed), "%s\\%s", dir, m.name);
         // A scanner that holds the new file, or the earlier uninstaller's
         // image still held after its end, is waited out before any box.
