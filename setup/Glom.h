@@ -77,7 +77,7 @@ enum NameFault {
     NAME_CONTROL,  // a control character
     NAME_RESERVED, // one of \ / : * ? " < > |
     NAME_EMPTY,
-    NAME_TOO_LONG,  // longer than NAME_MAX
+    NAME_TOO_LONG,  // longer than InstallDir::NAME_MAX
     NAME_DOTS,      // . or ..
     NAME_TRAILING,  // ends in a dot or a blank, which Windows drops
     NAME_DEVICE,    // a device name (CON, NUL, COM1, ...), whatever the extension

@@ -1,4 +1,5 @@
-// The setup dialog: its proposal when it opens, Browse and the folder picker.
+// The setup dialog: its proposal when it opens, Browse and the folder picker,
+// and Install: the checks, the transaction, the box that ends it.
 #include "setup/SETUP.h"
 
 #include <shellapi.h>

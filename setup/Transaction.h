@@ -53,6 +53,8 @@ private:
     Why NoStartMenu(const char* why);
     Why Assocs(char* text);
 
+    // The dialog's own: while the transaction runs, no other command of the
+    // dialog starts (SETUP::Busy) and a close waits for its end.
     const char* dir;
     const char* start;
     bool assocs;

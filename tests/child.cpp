@@ -48,6 +48,10 @@ int main(int argc, char** argv)
         return atoi(a);
     if (!strcmp(mode, "die"))
         Die(a, b, 99, true);
+    if (!strcmp(mode, "die-unnamed")) { // a program that names no page writer
+        writePage = 0;
+        Die(a, b, 99, true);
+    }
     if (!strcmp(mode, "err")) {
         SetLastError(strtoul(a, 0, 0));
         Err(b, 99);

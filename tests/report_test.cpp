@@ -77,6 +77,22 @@ TEST_F(Report, DieTracesEveryStepInOneScope)
     EXPECT_EQ(got, want);
 }
 
+// A program that names no page writer (a test's own) still ends the way a
+// fatal failure must: traced, exit code 99, and no page half written.
+TEST_F(Report, DieWithoutAPageWriterStillTracesAndEnds)
+{
+    auto run = Run("die-unnamed \"the msg\" -null");
+    EXPECT_EQ(run.exitCode, 99u);
+    std::vector<std::string> bodies;
+    for (auto& l : run.trace)
+        bodies.push_back(Body(l));
+    std::vector<std::string> want = {"{ Die msg=the msg msg2=(null) rc=99 ExitProcess=y", "} Die"};
+    ASSERT_GE(bodies.size(), want.size());
+    EXPECT_EQ(std::vector<std::string>(bodies.end() - 2, bodies.end()), want);
+    EXPECT_FALSE(Exists("c:\\rats.html"));
+    EXPECT_FALSE(Exists(etc + "\\rats.html"));
+}
+
 TEST_F(Report, ErrAddsTheSystemTextOfTheLastError)
 {
     auto run = Run("err 5 \"RegPut::RegPut  x\"");

@@ -49,7 +49,7 @@ bool Unplant::HandOver()
     if (!error)
         CloseHandle(held);
     if (!started && *folder.path) {
-        DeleteFileA(copy);
+        RemovePatiently(copy); // read-only still, when it could not be held
         folder.Drop();
     }
     return started;
@@ -95,7 +95,7 @@ static void TakeOriginal(const char* original)
     char dir[PATHBUF];
     StrCopy(dir, original);
     RemoveDirectoryA(PathUp(dir)); // only when empty: a user's files keep it
-    if (error && error != ERROR_FILE_NOT_FOUND)
+    if (error && error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND)
         return;
     Made::Unmake();
     RegRemove("m", PRODUCT_KEY);

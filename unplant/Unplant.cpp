@@ -1,5 +1,6 @@
 // The uninstall, step by step: which installation, its files, the Start Menu,
-// the shell registrations, and the uninstall entry last.
+// the shell registrations and the product's records; the uninstall entry goes
+// last, with this program's file (HandOver.cpp).
 #include "unplant/Unplant.h"
 
 #define WIN32_LEAN_AND_MEAN

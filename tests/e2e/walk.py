@@ -414,14 +414,9 @@ class Walk:
         mine = [self.rel(d) for d in self.user_dirs]
         under = lambda n, roots: any(n == r or n.startswith(r + os.sep) for r in roots)
         if model.state in ("none", "dangling"):
-            # An entry alone (its uninstaller not in place when the power
-            # went) keeps with it the product's own records, the folders made
-            # on the way and the members: nothing runs to take them until the
-            # next Install, which rewrites the entry and whose uninstall takes
-            # them (every walk ends by proving that).
-            kept = ours if model.state == "dangling" else []
+            entry = ours[0] if model.state == "dangling" else None
             for k in sorted(set(reg) | set(self.base_reg)):
-                if not any(k == o or k.startswith(o + "\\") for o in kept) and reg.get(k) != self.base_reg.get(k):
+                if k != entry and not k.startswith((entry or "\0") + "\\") and reg.get(k) != self.base_reg.get(k):
                     p.append("%s: %r, before the walk %r" % (k, reg.get(k), self.base_reg.get(k)))
             if model.state == "dangling":
                 exe = self.entry_exe()
@@ -847,10 +842,15 @@ class Walk:
         program started while the restarted prefix still settles, before it
         has said a word: that is Wine's, and the driver is started again."""
         for attempt in range(3):
+            s = Session.__new__(Session)
             try:
-                return Session(self.w)
-            except Problem as e:
-                if attempt == 2 or "the driver ended at :" not in str(e):
+                Session.__init__(s, self.w)
+                return s
+            except Problem:
+                said = getattr(s, "trace", None) or not hasattr(s, "p") or s.p.poll() is None
+                if hasattr(s, "p"):
+                    s.close()
+                if attempt == 2 or said or getattr(s, "violations", None):
                     raise
                 self.tell("    the driver ended before its first line after the restart: again")
                 time.sleep(2)
