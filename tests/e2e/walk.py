@@ -840,17 +840,19 @@ class Walk:
     def first_session(self):
         """The driver's first run after a restart. Under load Wine may end a
         program started while the restarted prefix still settles, before it
-        has said a word: that is Wine's, and the driver is started again."""
+        is ready: that is Wine's, and the driver is started again."""
         for attempt in range(3):
             s = Session.__new__(Session)
             try:
                 Session.__init__(s, self.w)
                 return s
             except Problem:
-                said = getattr(s, "trace", None) or not hasattr(s, "p") or s.p.poll() is None
+                # Ended (not timed out), with nothing of ours seen amiss: the
+                # lines of Wine's own restarted services may be in its trace.
+                ended = hasattr(s, "p") and s.p.poll() is not None
                 if hasattr(s, "p"):
                     s.close()
-                if attempt == 2 or said or getattr(s, "violations", None):
+                if attempt == 2 or not ended or getattr(s, "violations", None):
                     raise
                 self.tell("    the driver ended before its first line after the restart: again")
                 time.sleep(2)
