@@ -871,8 +871,13 @@ class Walk:
     def start_product(self, rng):
         """A program of the installed product, started from its folder and
         left running: its own image holds its file."""
-        names = [n for n in self.model.build.members if n.endswith(".exe") and n != "UNPLANT.exe"]
-        name = "Tunewrangler.exe" if rng.random() < 0.7 else rng.choice(sorted(names))
+        # Not a member another program holds sharing nothing: the system
+        # would refuse to start it, as Windows does.
+        held = self.holder.path.lower() if self.holder else None
+        names = [n for n in self.model.build.members if n.endswith(".exe") and n != "UNPLANT.exe" and
+                 (self.model.folder + "\\" + n).lower() != held]
+        first = rng.random() < 0.7 and "Tunewrangler.exe" in names
+        name = "Tunewrangler.exe" if first else rng.choice(sorted(names))
         path = self.model.folder + "\\" + name
         self.tell("start %s and leave it running" % path)
         subprocess.Popen([*self.w.wine, path], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
