@@ -21,6 +21,7 @@ protected:
     {
         RegDeleteTreeA(HKEY_LOCAL_MACHINE, MEMBERS_KEY);
         RegDeleteKeyA(HKEY_LOCAL_MACHINE, MEMBERS_KEY);
+        RegDeleteKeyA(HKEY_LOCAL_MACHINE, PRODUCT_KEY); // when nothing else is in it
     }
     std::set<std::string> Listed()
     {
@@ -84,6 +85,9 @@ TEST(StartMenu, RoomForTheLongestLinkIsCountedToTheLastCharacter)
 {
     std::string longest = std::string("\\") + HOME_LINK;
     ASSERT_EQ(longest.size(), unsigned(START_LINK_ROOM)) << "the room is the longest link's name";
+    for (const char* program : SHORTCUT_PROGRAMS)
+        EXPECT_LE(std::string("\\").size() + strlen(program) + 4, unsigned(START_LINK_ROOM))
+            << program << ".lnk";
     std::string fits(PATHBUF - 1 - START_LINK_ROOM, 'x');
     EXPECT_TRUE(StartMenuRoom(fits.c_str()));
     EXPECT_FALSE(StartMenuRoom((fits + "x").c_str()));

@@ -106,9 +106,10 @@ int Unplant::Finish(const char* tail)
 {
     HANDLE original = OriginalProcess(&tail);
     DBGF("{ Unplant::Finish original=%s", tail);
-    // Our own command line names a path; any other is no work of ours.
-    if (StrLen(tail) >= PATHBUF) {
-        DBG("} Unplant::Finish original too long");
+    // Our own command line names a handle and a whole path; any other is no
+    // work of ours (an empty path would count as gone, and take the entry).
+    if (!original || StrLen(tail) < 3 || StrLen(tail) >= PATHBUF || tail[1] != ':') {
+        DBG("} Unplant::Finish not our command line");
         return UNPLANT_NOT_REMOVED;
     }
     WaitForSingleObject(original, INFINITE);

@@ -849,7 +849,12 @@ class Walk:
             except Problem:
                 # Ended (not timed out), with nothing of ours seen amiss: the
                 # lines of Wine's own restarted services may be in its trace.
-                ended = hasattr(s, "p") and s.p.poll() is not None
+                ended = False
+                if hasattr(s, "p"):
+                    try:
+                        ended = s.p.wait(timeout=10) is not None
+                    except subprocess.TimeoutExpired:
+                        pass
                 if hasattr(s, "p"):
                     s.close()
                 if attempt == 2 or not ended or getattr(s, "violations", None):
@@ -877,6 +882,9 @@ class Walk:
         names = [n for n in self.model.build.members if n.endswith(".exe") and n != "UNPLANT.exe" and
                  (self.model.folder + "\\" + n).lower() != held]
         first = rng.random() < 0.7 and "Tunewrangler.exe" in names
+        if not names:
+            self.tell("start no program: every one is held")
+            return
         name = "Tunewrangler.exe" if first else rng.choice(sorted(names))
         path = self.model.folder + "\\" + name
         self.tell("start %s and leave it running" % path)
