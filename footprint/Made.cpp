@@ -6,11 +6,15 @@
 #include "sys/Reg.h"
 #include "sys/Str.h"
 
-// An empty record is no record: a cancelled move leaves none behind.
+// An empty record is no record, and a product key left empty by it none
+// either: a cancelled move, or an entry alone after a power cut, leaves
+// neither behind.
 static void Drop()
 {
-    if (RegGet(MADE_KEY).Empty())
-        RegRemove("m", MADE_KEY);
+    static const char* const keys[] = {MADE_KEY, PRODUCT_KEY};
+    for (const char* key : keys)
+        if (RegGet(key).Empty())
+            RegRemove("m", key);
 }
 
 void Made::Record(const char* folder)
@@ -19,6 +23,13 @@ void Made::Record(const char* folder)
     RegPut made("m", MADE_KEY);
     made.PutDword(folder, 0);
     made.Flush();
+}
+
+void Made::Forget(const char* folder)
+{
+    RegRemoveValue("m", MADE_KEY, folder);
+    Drop();
+    RegGet("Software").Flush(); // the record's key may be gone: its hive
 }
 
 void Made::Unmake()

@@ -73,17 +73,19 @@ static unsigned long InTheWay(const char* placed, bool probe)
     return probe ? ProbePatiently(placed) : 0;
 }
 
-// The folders made on the way to dir (the deepest made of stage's), for the
-// uninstall: recorded once our own CreateDirectory has made them, so that no
-// folder of another program's is ever taken as ours. One made but not yet
-// recorded when the process is killed goes at the restart, as scheduled.
-static void RecordMade(const char* stage, unsigned made, unsigned dirLen)
+// The folders made on the way to dir (the deepest made of its staging
+// folder's), for the uninstall: recorded once our own CreateDirectory has
+// made them, so that no folder of another program's is ever taken as ours.
+// One made but not yet recorded when the process is killed goes at the
+// restart, as scheduled.
+void DeGlom::OnTheWay(const char* dir, unsigned made, void (*record)(const char*))
 {
     char folder[PATHBUF];
-    StrCopy(folder, stage);
+    unsigned dirLen = StrLen(dir);
+    StrFormat(folder, PATHBUF, "%s\\" STAGE_NAME, dir);
     for (; made; --made, PathUp(folder))
         if (StrLen(folder) < dirLen)
-            Made::Record(folder);
+            record(folder);
 }
 
 // The schedule of deletions lives in the registry, which reaches the disk
@@ -142,7 +144,7 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
     }
     // Those on the way to dir are recorded too: a crash after this leaves
     // them to the uninstaller of whichever install finishes.
-    RecordMade(stage, made, StrLen(dir));
+    OnTheWay(dir, made, Made::Record);
     StageMembers(dir, stage, m, probe);
 }
 

@@ -25,6 +25,10 @@ public:
 
     // Takes a complete staging away again: its files, then the folders made.
     static void Unstage(const char* dir, unsigned made);
+    // Passes each folder that staging in dir made on the way to dir (made:
+    // those made for the staging folder, itself included) to record:
+    // Made::Record, or Made::Forget.
+    static void OnTheWay(const char* dir, unsigned made, void (*record)(const char*));
     // The archive, for a walk of its members (Glom::Walk).
     static const unsigned char* Archive() { return glom; }
     // Records every member (MEMBERS_KEY) for the uninstaller, and no other name.

@@ -13,9 +13,9 @@
 //   ReplaceEarlier  the earlier installation taken by its own      its entry still stands: its
 //                   uninstaller ("shh"), but its entry and file    uninstaller takes the rest
 //   Register        moving: the earlier folder's uninstaller gone; the new entry's uninstaller
-//                   the new entry (with its version) over the
-//                   earlier one; the new uninstaller in place;
-//                   the members record
+//                   the new entry (with its version) over the      (the folders made on the way:
+//                   earlier one; the new uninstaller in place;     the restart, before it is in
+//                   the members record                             place)
 //   Place           each member moved into place, one by one;      the same
 //                   then the staging folder gone: all is in place
 //   StartMenu       the links                                      the same
@@ -35,9 +35,11 @@
 //   ReplaceEarlier  -                                      the earlier installation partly gone, its
 //                                                          entry (maybe the older record) and its
 //                                                          uninstaller's file: as a kill leaves it
-//   Register        the entry, before the uninstaller it   the entry, and the uninstaller it names
-//                   names is moved in; the members         with its bytes (flushed when staged)
-//                   record, before any other member is
+//   Register        the record without the folders made    the entry, and the uninstaller it names
+//                   on the way, first; the entry, before   with its bytes (flushed when staged)
+//                   the uninstaller it names is moved in;
+//                   the members record, before any other
+//                   member is
 //   Place           -                                      members with their bytes, and the record
 //                                                          that lists them
 //   StartMenu,      -                                      links and registrations maybe lost or
@@ -164,17 +166,22 @@ void Transaction::Unstage()
 // of ours is ever left without an entry naming it. A process killed between
 // two of these writes leaves an entry whose uninstaller is not there yet:
 // Add/Remove Programs offers to remove such an entry, the next Install
-// rewrites it; the staged files go at the next start of the system.
+// rewrites it; the staged files go at the next start of the system, and
+// with them the folders made on the way to them: those are out of the
+// record meanwhile, so that the entry is all that is left of us then.
 Why Transaction::Register(char* text)
 {
     DBG("uninstall info");
+    DeGlom::OnTheWay(dir, made, Made::Forget);
     if (moving) {
         RemovePatiently(earlier);          // its image may be held a moment after its end
         RemoveDirectoryA(PathUp(earlier)); // only when empty
         Made::Unmake();                    // and the folders made on the way to it
     }
     UninstallEntry();
-    if (Why why = Placed(text, true))
+    Why why = Placed(text, true);
+    DeGlom::OnTheWay(dir, made, Made::Record); // they stand, placed or not
+    if (why)
         return why;
     // The entry's uninstaller is the new one alone now; a digest kept by an
     // earlier attempt counted meanwhile only for the file it was kept for.

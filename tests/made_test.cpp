@@ -122,3 +122,35 @@ TEST_F(MadeFolders, AnEmptyRecordLeavesNoKey)
         << "a folder still standing keeps its record";
     RegCloseKey(h);
 }
+
+// What the install takes out of the record while its entry names an
+// uninstaller not yet in place: the folders stand; the last one forgotten
+// takes the record, and the product key too once nothing else is in it.
+TEST_F(MadeFolders, ForgottenFoldersStandAndTheLastTakesAnEmptyProductKey)
+{
+    auto exists = [](const char* key) {
+        HKEY h;
+        bool found = RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) == ERROR_SUCCESS;
+        if (found)
+            RegCloseKey(h);
+        return found;
+    };
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
+    Make({"Music", "Music\\Tunewrangler"});
+    Made::Forget((base / "Music\\Tunewrangler").c_str());
+    EXPECT_TRUE(IsDir(base / "Music\\Tunewrangler"));
+    EXPECT_EQ(Recorded(), std::set<std::string>{"Music"});
+
+    HKEY members;
+    ASSERT_EQ(RegCreateKeyA(HKEY_LOCAL_MACHINE, MEMBERS_KEY, &members), ERROR_SUCCESS);
+    RegCloseKey(members);
+    Made::Forget((base / "Music").c_str());
+    EXPECT_TRUE(IsDir(base / "Music"));
+    EXPECT_FALSE(exists(MADE_KEY));
+    EXPECT_TRUE(exists(MEMBERS_KEY)) << "another record keeps the product key";
+
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, MEMBERS_KEY);
+    Made::Record((base / "Music").c_str());
+    Made::Forget((base / "Music").c_str());
+    EXPECT_FALSE(exists(PRODUCT_KEY));
+}

@@ -1798,8 +1798,13 @@ UNINSTALL_POINTS = [("{ Unplant::Files", 0, 0), ("rm %s\\Fendrick.exe", 0, 2),
                     ("} Unplant::Files", 0, 1), ("} Unplant::StartMenu", 0, 0),
                     ("} Unplant::Registrations", 0, 0), ("product records", 0, 1),
                     ("} Unplant::Run rc=0", 0, 2)]
+# A move into a folder that needs one made on the way: between the earlier
+# folder's uninstaller and the new one, the entry names a file not there.
+MOVE_POINTS = [("uninstall info", 0, 1), ("entry written", 0, 2)]
+MOVED = "C:\\Moved\\Tunewrangler"
 ALL_KILL_POINTS = False
-KILL_POINTS = {"install": INSTALL_POINTS, "upgrade": UPGRADE_POINTS, "uninstall": UNINSTALL_POINTS}
+KILL_POINTS = {"install": INSTALL_POINTS, "upgrade": UPGRADE_POINTS, "uninstall": UNINSTALL_POINTS,
+               "move": MOVE_POINTS}
 
 
 def kills(w, what, points=None):
@@ -1814,10 +1819,10 @@ def kills(w, what, points=None):
         if not points and not ALL_KILL_POINTS and runs < (2 if w.bits == 32 else 1):
             continue
         point = (text % PF if "%s" in text else text, nth)
-        if what != "upgrade":  # install_older cleans first
+        if what not in ("upgrade", "move"):  # install_older cleans first
             w.clean()
         older = None
-        if what == "upgrade":
+        if what in ("upgrade", "move"):
             install_older(w)
             older = machine(w)
         if what == "uninstall":
@@ -1825,8 +1830,8 @@ def kills(w, what, points=None):
             line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
             steps = ["run", line, "exit", "0"]
         else:
-            steps = ["start", w.installer, "dialog", "click", "1016", "box", "Install is complete",
-                     "You're", "product", "Tunewrangler", "exit", "0"]
+            steps = ["start", w.installer, "dialog"] + (["set-edit", MOVED] if what == "move" else []) + [
+                "click", "1016", "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0"]
         before = len(w.problems)
         if not killed_at(w, steps, point):
             w.problems.append("never reached %r" % (point,))
@@ -1840,12 +1845,31 @@ def kills(w, what, points=None):
                 w.check(gone_soon(w, w.prefix.c(PF)), "install folder still there")
             w.prefix.flush()
             w.check(machine(w) == baseline, "the uninstall, run again, left something behind")
+        elif what == "move":
+            state = after_restart(w, baseline, older)
+            moved_then_taken(w, baseline, state)
         else:
             state = after_restart(w, baseline, older)
             then_finished(w, baseline)
         print("      %-9s killed at %-60s %-10s %s" % (what, point[0][-60:], state,
                                                        "ok" if len(w.problems) == before else "FAILED"),
               flush=True)
+
+
+def moved_then_taken(w, baseline, state):
+    """After a move killed midway and a restart, what a user does next: Add/
+    Remove Programs removes an entry alone, else the stored quiet uninstall
+    runs; either leaves the first baseline, and neither folder."""
+    if state == "dangling":
+        w.drive("regdel", "HKLM", UNINSTALL)
+    else:
+        line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
+        w.drive("run", line, "exit", "0")
+    for d in (PF, MOVED, "C:\\Moved"):
+        w.check(gone_soon(w, w.prefix.c(d)), "%s still there" % d)
+    w.prefix.flush()
+    w.check(machine(w) == baseline, "after the move killed, then %s, something is left" % (
+        "the entry removed" if state == "dangling" else "the uninstall"))
 
 
 def kills_in_install(w):
@@ -1858,6 +1882,11 @@ def kills_in_upgrade(w):
 
 def kills_in_uninstall(w):
     kills(w, "uninstall")
+
+
+def kills_in_move(w):
+    w.drive("rm", "C:\\Moved")
+    kills(w, "move")
 
 
 SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, reinstall,
@@ -1873,7 +1902,7 @@ SCENARIOS = [fresh_install, odd_folder_no_assocs, invalid_dirs, awkward_names, r
              cancel_then_install_again, cancel_then_install_again_undigested,
              quiet_uninstall_held_long, folder_open_to_users, undigested_open_uninstaller] + [
              in_double_byte_code_page(cp) for cp in sorted(DOUBLE_BYTE)] + [
-             kills_in_install, kills_in_upgrade, kills_in_uninstall]
+             kills_in_install, kills_in_upgrade, kills_in_uninstall, kills_in_move]
 
 
 def round_trip(w):
