@@ -962,9 +962,15 @@ class Walk:
         s = Session(self.w)
         try:
             s.do("regdel", "HKLM", UNINSTALL)
+            # The registry as it is now: the next step's proposal reads it.
+            problems = []
+            self.observe(s, problems)
         finally:
             s.close()
         self.model = Model()
+        problems += self.problems_of(self.model) + self.always()
+        if problems:
+            raise Problem("\n".join(problems))
 
     def look(self, rng):
         """The installer opened and closed: nothing changes."""
