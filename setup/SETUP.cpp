@@ -212,6 +212,11 @@ void SETUP::Completed(char* text)
         Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
 }
 
+int Ask(const char* text, unsigned buttons)
+{
+    return MessageBoxA(App.main, text, "Tunewrangler", buttons);
+}
+
 // The dialog stays for another try, after the box that says why (none once
 // said).
 bool SETUP::Refuse(Why why)

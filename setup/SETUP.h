@@ -17,6 +17,9 @@ enum {
     IDC_ASSOC = 1027,
 };
 
+// A question over the dialog, with these buttons; the answer.
+int Ask(const char* text, unsigned buttons);
+
 class SETUP : public DialogTop {
 public:
     SETUP();

@@ -61,7 +61,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include "app/Application.h"
 #include "diag/Diag.h"
 #include "footprint/Made.h"
 #include "footprint/StartMenu.h"
@@ -116,11 +115,6 @@ Why Transaction::Run(char* text)
         return why;
     }
     return 0;
-}
-
-int Ask(const char* text, unsigned buttons)
-{
-    return MessageBoxA(App.main, text, "Tunewrangler", buttons);
 }
 
 // A file or folder that could not be written, with the system's reason.

@@ -13,9 +13,6 @@ extern const char SAID[];
 // What a box says to do about a file in use.
 extern const char CLOSE_AND_RETRY[], CLOSE_AND_INSTALL[];
 
-// A question over the dialog, with these buttons; the answer.
-int Ask(const char* text, unsigned buttons);
-
 class Transaction {
 public:
     // dir: the install directory, checked; start: the Start Menu folder;
