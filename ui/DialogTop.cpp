@@ -80,64 +80,101 @@ static INT_PTR InitDialog(HWND wnd, DialogTop* dlg)
     return TRUE;
 }
 
+// The routes of the message map. Each takes what DlgProc was given and the
+// current dialog (none before the first WM_INITDIALOG and after the last
+// WM_DESTROY); what a route leaves goes to that dialog's Msg (Fallback).
+
+static INT_PTR OnCommand(DialogTop* cur, HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (dying) // a click posted behind the fatal box
+        return TRUE;
+    if (!cur)
+        return FALSE;
+    return cur->Do(LOWORD(wp), (short)HIWORD(wp), lp) ? TRUE : Fallback(wnd, msg, wp, lp);
+}
+
+static INT_PTR OnNotify(DialogTop* cur, HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!cur)
+        return FALSE;
+    const NMHDR* n = (const NMHDR*)lp;
+    return cur->Do((int)n->idFrom, (int)n->code, lp) ? TRUE : Fallback(wnd, msg, wp, lp);
+}
+
+static INT_PTR OnSize(DialogTop* cur, HWND, UINT, WPARAM wp, LPARAM lp)
+{
+    if (cur)
+        cur->Size(SizeCode(wp), LOWORD(lp), HIWORD(lp));
+    return TRUE;
+}
+
+// The size once a drag has ended, as the client area has it.
+static INT_PTR OnExitSizeMove(DialogTop* cur, HWND wnd, UINT, WPARAM, LPARAM)
+{
+    if (cur) {
+        RECT r;
+        GetClientRect(wnd, &r);
+        cur->Size(".x", (unsigned short)r.right, (unsigned short)r.bottom);
+    }
+    return TRUE;
+}
+
+static INT_PTR OnSizing(DialogTop* cur, HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!cur)
+        return FALSE;
+    return cur->Sizing(EdgeCode(wp), (RECT*)lp) ? TRUE : Fallback(wnd, msg, wp, lp);
+}
+
+// The dialog asked first; another window of ours goes to its Msg.
+static INT_PTR OnClose(DialogTop* cur, HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (dying) // its quit would end the fatal box before it is read
+        return TRUE;
+    if (!cur)
+        return FALSE;
+    if (wnd != cur->wnd)
+        return Fallback(wnd, msg, wp, lp);
+    if (cur->Close())
+        ClosePath(wnd);
+    return TRUE;
+}
+
+// The private close: the window goes without asking the dialog.
+static INT_PTR OnCloseNow(DialogTop*, HWND wnd, UINT, WPARAM, LPARAM)
+{
+    ClosePath(wnd);
+    return TRUE;
+}
+
+// The current dialog's end is the program's.
+static INT_PTR OnDestroy(DialogTop* cur, HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (!cur)
+        return FALSE;
+    if (wnd != cur->wnd)
+        return Fallback(wnd, msg, wp, lp);
+    PostQuitMessage(0);
+    App.current = 0;
+    return TRUE;
+}
+
+// The message map: one route per message, the rest to the current dialog.
 INT_PTR CALLBACK DlgProc(HWND wnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     DialogTop* cur = App.current;
+    // clang-format off
     switch (msg) {
-    case WM_INITDIALOG:
-        return InitDialog(wnd, (DialogTop*)lp);
-    case WM_COMMAND:
-        if (dying) // a click posted behind the fatal box
-            return TRUE;
-        if (!cur)
-            return FALSE;
-        if (cur->Do(LOWORD(wp), (short)HIWORD(wp), lp))
-            return TRUE;
-        return Fallback(wnd, msg, wp, lp);
-    case WM_NOTIFY:
-        if (!cur)
-            return FALSE;
-        if (cur->Do((int)((NMHDR*)lp)->idFrom, (int)((NMHDR*)lp)->code, lp))
-            return TRUE;
-        return Fallback(wnd, msg, wp, lp);
-    case WM_SIZE:
-        if (cur)
-            cur->Size(SizeCode(wp), LOWORD(lp), HIWORD(lp));
-        return TRUE;
-    case WM_EXITSIZEMOVE:
-        if (cur) {
-            RECT r;
-            GetClientRect(wnd, &r);
-            cur->Size(".x", (unsigned short)r.right, (unsigned short)r.bottom);
-        }
-        return TRUE;
-    case WM_SIZING:
-        if (!cur)
-            return FALSE;
-        if (cur->Sizing(EdgeCode(wp), (RECT*)lp))
-            return TRUE;
-        return Fallback(wnd, msg, wp, lp);
-    case WM_CLOSE:
-        if (dying) // its quit would end the fatal box before it is read
-            return TRUE;
-        if (!cur)
-            return FALSE;
-        if (wnd != cur->wnd)
-            return Fallback(wnd, msg, wp, lp);
-        if (cur->Close())
-            ClosePath(wnd);
-        return TRUE;
-    case WM_CLOSE_NOW:
-        ClosePath(wnd);
-        return TRUE;
-    case WM_DESTROY:
-        if (!cur)
-            return FALSE;
-        if (wnd != cur->wnd)
-            return Fallback(wnd, msg, wp, lp);
-        PostQuitMessage(0);
-        App.current = 0;
-        return TRUE;
+    case WM_INITDIALOG:   return InitDialog(wnd, (DialogTop*)lp);
+    case WM_COMMAND:      return OnCommand(cur, wnd, msg, wp, lp);
+    case WM_NOTIFY:       return OnNotify(cur, wnd, msg, wp, lp);
+    case WM_SIZE:         return OnSize(cur, wnd, msg, wp, lp);
+    case WM_EXITSIZEMOVE: return OnExitSizeMove(cur, wnd, msg, wp, lp);
+    case WM_SIZING:       return OnSizing(cur, wnd, msg, wp, lp);
+    case WM_CLOSE:        return OnClose(cur, wnd, msg, wp, lp);
+    case WM_CLOSE_NOW:    return OnCloseNow(cur, wnd, msg, wp, lp);
+    case WM_DESTROY:      return OnDestroy(cur, wnd, msg, wp, lp);
     }
+    // clang-format on
     return Fallback(wnd, msg, wp, lp);
 }
