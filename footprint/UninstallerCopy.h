@@ -12,3 +12,8 @@ class AdminFolder;
 // or is started, is what was copied. 0, or the system's error with nothing
 // held (copy is set once the folder is made).
 unsigned long CopyAndHold(const char* from, AdminFolder& folder, char* copy, HANDLE* held);
+
+// The copy and its folder gone once the copy has run, or could not be held
+// (nothing when no folder was made); what is still held goes at the next
+// start of the system.
+void DropCopy(AdminFolder& folder, const char* copy);

@@ -103,16 +103,6 @@ static unsigned long HoldEarlier(const char* earlier, bool recorded, AdminFolder
     return *held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }
 
-// The copy and its folder gone once it has run; its image may be held a
-// moment after its end, longer at the next start. Nothing when it ran in place.
-static void DropCopy(AdminFolder& folder, const char* copy)
-{
-    unsigned long left = *folder.path ? RemovePatiently(copy) : 0;
-    if (left && left != ERROR_FILE_NOT_FOUND)
-        MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
-    folder.Drop();
-}
-
 // The earlier installation's uninstaller, quietly. It counts only when it
 // ended well (exit code 0); a Cancel at a file in use, or an error, leaves
 // that installation as it was, and so does this attempt: its own box has
@@ -149,7 +139,7 @@ Why Transaction::ReplaceEarlier(char* text)
         rc = RunWait(StrFormat(cmd, sizeof(cmd), "\"%s\" shh", copy), &error);
     if (held != INVALID_HANDLE_VALUE)
         CloseHandle(held);
-    DropCopy(folder, copy);
+    DropCopy(folder, copy); // nothing when it ran where it lies
     if (untrusted)
         return untrusted;
     DBGF("earlier uninstaller ended rc=%d error=%d%s", (int)rc, (int)(changed ? -1 : error),

@@ -72,19 +72,14 @@ template <class T> static void Drop(T*& p)
     p = 0;
 }
 
-// The desktop shell's application object and its desktop window, or 0 with
-// the step that failed.
-static IShellDispatch2* DesktopShell(const char** failed, long* hwnd)
+// The desktop window's top-level browser and that window, or 0 with the
+// step that failed.
+static IShellBrowser* DesktopBrowser(const char** failed, long* hwnd)
 {
     IShellWindows* windows = 0;
     IDispatch* desktop = 0;
     IServiceProvider* services = 0;
     IShellBrowser* browser = 0;
-    IShellView* view = 0;
-    IDispatch* background = 0;
-    IShellFolderViewDual* folderView = 0;
-    IDispatch* app = 0;
-    IShellDispatch2* shell = 0;
     VARIANT none = Empty(), noRoot = Empty();
     if (FAILED(
             CoCreateInstance(CLSID_Windows, 0, CLSCTX_LOCAL_SERVER, IID_Windows, (void**)&windows)))
@@ -96,8 +91,23 @@ static IShellDispatch2* DesktopShell(const char** failed, long* hwnd)
     else if (FAILED(desktop->QueryInterface(IID_Services, (void**)&services)) ||
              FAILED(services->QueryService(SID_TopBrowser, IID_Browser, (void**)&browser)))
         *failed = "QueryService(STopLevelBrowser)";
-    else if (FAILED(browser->QueryActiveShellView(&view)) ||
-             FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_Dispatch, (void**)&background)))
+    Drop(services);
+    Drop(desktop);
+    Drop(windows);
+    return browser;
+}
+
+// The shell application behind the browser's view (its background object),
+// or 0 with the step that failed.
+static IShellDispatch2* ShellBehind(IShellBrowser* browser, const char** failed)
+{
+    IShellView* view = 0;
+    IDispatch* background = 0;
+    IShellFolderViewDual* folderView = 0;
+    IDispatch* app = 0;
+    IShellDispatch2* shell = 0;
+    if (FAILED(browser->QueryActiveShellView(&view)) ||
+        FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_Dispatch, (void**)&background)))
         *failed = "GetItemObject(SVGIO_BACKGROUND)";
     else if (FAILED(background->QueryInterface(IID_ViewDual, (void**)&folderView)) ||
              FAILED(folderView->get_Application(&app)) || !app)
@@ -108,10 +118,16 @@ static IShellDispatch2* DesktopShell(const char** failed, long* hwnd)
     Drop(folderView);
     Drop(background);
     Drop(view);
+    return shell;
+}
+
+// The desktop shell's application object and its desktop window, or 0 with
+// the step that failed.
+static IShellDispatch2* DesktopShell(const char** failed, long* hwnd)
+{
+    IShellBrowser* browser = DesktopBrowser(failed, hwnd);
+    IShellDispatch2* shell = browser ? ShellBehind(browser, failed) : 0;
     Drop(browser);
-    Drop(services);
-    Drop(desktop);
-    Drop(windows);
     return shell;
 }
 
@@ -147,6 +163,35 @@ static bool SameUser(HWND desktop)
     return same;
 }
 
+// The shell's own open of file; 0, or the call that failed.
+static const char* Execute(IShellDispatch2* shell, const char* file, const char* params,
+                           const char* dir)
+{
+    Bstr f(file), p(params ? params : ""), d(dir ? dir : ""), verb("open");
+    VARIANT show;
+    show.vt = VT_I4;
+    show.lVal = SW_SHOWNORMAL;
+    HRESULT hr =
+        shell->ShellExecute(f.text, p.Variant(), dir ? d.Variant() : Empty(), verb.Variant(), show);
+    return SUCCEEDED(hr) ? 0 : "ShellExecute";
+}
+
+// What came of it, traced; whether file was opened.
+static bool Said(const char* file, bool other, const char* failed)
+{
+    if (other) {
+        DBGF("not opened, the shell is another account's: %s", file);
+        return false;
+    }
+    if (!failed) {
+        DBGF("opened %s by the desktop shell", file);
+        return true;
+    }
+    // Started here it would run with this process's administrator rights.
+    DBGF("no desktop shell to ask (%s failed): not opened: %s", failed, file);
+    return false;
+}
+
 bool OpenAsUser(const char* file, const char* params, const char* dir, bool sameUser)
 {
     const char* failed = 0;
@@ -162,26 +207,10 @@ bool OpenAsUser(const char* file, const char* params, const char* dir, bool same
     if (other)
         Drop(shell);
     if (shell) {
-        Bstr f(file), p(params ? params : ""), d(dir ? dir : ""), verb("open");
-        VARIANT show;
-        show.vt = VT_I4;
-        show.lVal = SW_SHOWNORMAL;
-        HRESULT hr = shell->ShellExecute(f.text, p.Variant(), dir ? d.Variant() : Empty(),
-                                         verb.Variant(), show);
+        failed = Execute(shell, file, params, dir);
         shell->Release();
-        failed = SUCCEEDED(hr) ? 0 : "ShellExecute";
     }
     if (started)
         CoUninitialize();
-    if (other) {
-        DBGF("not opened, the shell is another account's: %s", file);
-        return false;
-    }
-    if (!failed) {
-        DBGF("opened %s by the desktop shell", file);
-        return true;
-    }
-    // Started here it would run with this process's administrator rights.
-    DBGF("no desktop shell to ask (%s failed): not opened: %s", failed, file);
-    return false;
+    return Said(file, other, failed);
 }

@@ -5,6 +5,7 @@
 
 #include "TestSupport.h"
 #include "setup/OpenToUsers.h"
+#include "footprint/UninstallerCopy.h"
 #include "sys/AdminFolder.h"
 
 #include <sddl.h>
@@ -143,4 +144,57 @@ TEST(AdminFolder, DrawsItsNamesFromTheRandomSource)
     ASSERT_EQ(strlen(a), 24u) << a;
     EXPECT_EQ(std::string(a, 8), "UNPLANT-");
     EXPECT_EQ(strspn(a + 8, "0123456789abcdef"), 16u) << a;
+}
+
+// The uninstaller run with administrator rights is a copy no other user can
+// swap: held sharing neither write nor delete, and no read-only attribute of
+// the original's to keep it once it has run (a cautious user's attrib +r).
+TEST(UninstallerCopy, IsHeldAgainstChangesAndGoesWithItsFolderOnceLetGo)
+{
+    ScratchDir base("copy");
+    std::string original = base / "UNPLANT.exe";
+    WriteFile(original, "MZ the uninstaller");
+    ASSERT_TRUE(SetFileAttributesA(original.c_str(), FILE_ATTRIBUTE_READONLY));
+    AdminFolder folder;
+    char copy[MAX_PATH];
+    HANDLE held;
+    ASSERT_EQ(CopyAndHold(original.c_str(), folder, copy, &held), 0u);
+    EXPECT_EQ(ReadFile(copy), "MZ the uninstaller");
+    EXPECT_EQ(std::string(copy), std::string(folder.path) + "\\UNPLANT.exe");
+    EXPECT_FALSE(GetFileAttributesA(copy) & FILE_ATTRIBUTE_READONLY);
+    HANDLE writer = CreateFileA(copy, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
+                                OPEN_EXISTING, 0, 0);
+    EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "a writer got in while it was held";
+    EXPECT_FALSE(DeleteFileA(copy));
+
+    std::string made = folder.path;
+    CloseHandle(held);
+    DropCopy(folder, copy);
+    EXPECT_FALSE(Exists(copy));
+    EXPECT_FALSE(Exists(made));
+    EXPECT_TRUE(GetFileAttributesA(original.c_str()) & FILE_ATTRIBUTE_READONLY) << "the original's";
+    SetFileAttributesA(original.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// An original gone meanwhile: its error, nothing held, and the folder made
+// for it goes again; a copy never made (no folder) leaves nothing to drop.
+TEST(UninstallerCopy, AMissingOriginalHoldsNothingAndLeavesNoFolder)
+{
+    ScratchDir base("copy");
+    AdminFolder folder;
+    char copy[MAX_PATH];
+    HANDLE held;
+    EXPECT_EQ(CopyAndHold((base / "gone.exe").c_str(), folder, copy, &held),
+              (unsigned long)ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(held, INVALID_HANDLE_VALUE);
+    std::string made = folder.path;
+    ASSERT_TRUE(IsDir(made));
+    DropCopy(folder, copy);
+    EXPECT_FALSE(Exists(made));
+
+    AdminFolder none;
+    DropCopy(none, (base / "gone.exe").c_str()); // ran where it lies: nothing to take
+    WriteFile(base / "kept.exe", "kept");
+    DropCopy(none, (base / "kept.exe").c_str());
+    EXPECT_EQ(ReadFile(base / "kept.exe"), "kept");
 }

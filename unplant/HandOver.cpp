@@ -36,10 +36,8 @@ bool Unplant::HandOver()
     AdminFolder folder;
     HANDLE held, me = 0;
     unsigned long error = CopyAndHold(self, folder, copy, &held);
-    // The copy keeps no read-only attribute of the original's: it is to be
-    // deleted at the next start. The copy inherits a handle to this process:
-    // no process id to be reused.
-    bool started = !error && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL) &&
+    // The copy inherits a handle to this process: no process id to be reused.
+    bool started = !error &&
                    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                    &me, SYNCHRONIZE, TRUE, 0) &&
                    Start(copy,
@@ -48,10 +46,8 @@ bool Unplant::HandOver()
                          folder.path);
     if (!error)
         CloseHandle(held);
-    if (!started && *folder.path) {
-        RemovePatiently(copy); // read-only still, when it could not be held
-        folder.Drop();
-    }
+    if (!started)
+        DropCopy(folder, copy);
     return started;
 }
 
