@@ -442,3 +442,28 @@ TEST(Registrations, NthIsTheWriteOfThatIndex)
     EXPECT_FALSE(regs.Nth(unsigned(all.size()), &past));
     EXPECT_FALSE(regs.Nth(unsigned(all.size()) + 7, &past));
 }
+
+// The copy's own command line is "finish <handle> <whole path>": any other
+// (typed by hand, cut short, a relative path) takes nothing, whatever the
+// path names; an empty one would count the original as gone and take the
+// entry.
+TEST(Finish, TakesNothingForACommandLineNotItsOwn)
+{
+    ScratchDir dir("finish");
+    std::string original = dir / "UNPLANT.exe";
+    WriteFile(original, "the original");
+    SetString(HKEY_LOCAL_MACHINE, UNINSTALL_KEY, VALUE_LOCATION, dir.path());
+    HANDLE ended = CreateEventA(0, TRUE, TRUE, 0); // as an original that has ended
+    char h[16];
+    snprintf(h, sizeof(h), "%x", (unsigned)(UINT_PTR)ended);
+    std::string handle = h;
+    for (const std::string& tail :
+         {std::string(), std::string("   "), "0 " + original, handle, handle + " ",
+          handle + " relative\\UNPLANT.exe", handle + " C:", handle + " " + original.substr(2),
+          handle + " C:\\" + std::string(MAX_PATH, 'x')})
+        EXPECT_EQ(Unplant::Finish(tail.c_str()), int(UNPLANT_NOT_REMOVED)) << "[" << tail << "]";
+    EXPECT_EQ(ReadFile(original), "the original");
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY)) << "the entry was taken";
+    CloseHandle(ended);
+    DeleteKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
+}

@@ -190,7 +190,17 @@ class Session:
             fcntl.fcntl(self.p.stderr.fileno(), 1031, 4096)  # F_SETPIPE_SZ
         threading.Thread(target=self._read_out, args=(self.p.stdout,), daemon=True).start()
         threading.Thread(target=self._read_err, args=(self.p.stderr,), daemon=True).start()
-        self.do()
+        try:
+            self.do()
+        except Problem as e:
+            # Whether it ended (not timed out) before its first line, nothing
+            # of ours seen amiss: Wine's doing, and it may be started again.
+            try:
+                e.ended_early = self.p.wait(timeout=10) is not None and not self.violations
+            except subprocess.TimeoutExpired:
+                e.ended_early = False
+            self.close()
+            raise
 
     def _read_out(self, f):
         for line in f:
@@ -842,22 +852,10 @@ class Walk:
         program started while the restarted prefix still settles, before it
         is ready: that is Wine's, and the driver is started again."""
         for attempt in range(3):
-            s = Session.__new__(Session)
             try:
-                Session.__init__(s, self.w)
-                return s
-            except Problem:
-                # Ended (not timed out), with nothing of ours seen amiss: the
-                # lines of Wine's own restarted services may be in its trace.
-                ended = False
-                if hasattr(s, "p"):
-                    try:
-                        ended = s.p.wait(timeout=10) is not None
-                    except subprocess.TimeoutExpired:
-                        pass
-                if hasattr(s, "p"):
-                    s.close()
-                if attempt == 2 or not ended or getattr(s, "violations", None):
+                return Session(self.w)
+            except Problem as e:
+                if attempt == 2 or not getattr(e, "ended_early", False):
                     raise
                 self.tell("    the driver ended before its first line after the restart: again")
                 time.sleep(2)
