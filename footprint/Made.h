@@ -4,7 +4,9 @@
 // never ours to take), flushed before a member is staged in them, and taken
 // once empty by the uninstall, or by the install that moves the product to
 // another folder. A crash between the making and the record leaves them to
-// the restart: each was scheduled for deletion before it was made.
+// the restart: each was scheduled for deletion before it was made; so does
+// one while the install's entry names an uninstaller not yet in place, when
+// they are out of the record (Forget), so that the entry is all that stays.
 //
 // One REG_DWORD value under MADE_KEY per folder, named after its path. The
 // install directory itself is not in it: its uninstaller takes it.

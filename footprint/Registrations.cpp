@@ -103,7 +103,7 @@ unsigned ApplWrites(const char* appNm, const char* cmdNm, const char* cmd, const
     unsigned owned = StrLen(StrFormat(w->key, PATHBUF, KEY_APP, appNm));
     StrFormat(w->key + owned, PATHBUF - owned, KEY_VERB KEY_COMMAND, "", cmdNm);
     w = Put(w, "", cmd, owned);
-    for (; *typ; typ += StrLen(typ) + 1) {
+    for (; *typ && w < out + ROW_WRITES; typ += StrLen(typ) + 1) {
         StrFormat(w->key, PATHBUF, KEY_APP_TYPES, appNm);
         w = Put(w, typ, "", owned);
     }

@@ -20,10 +20,11 @@ unsigned long CopyAndHold(const char* from, AdminFolder& folder, char* copy, HAN
 }
 
 // Its image may be held a moment after its end, longer until the next start
-// of the system, which takes it then.
+// of the system, which takes it then. A short patience: the installer waits
+// here on its dialog's thread, which answers no message meanwhile.
 void DropCopy(AdminFolder& folder, const char* copy)
 {
-    unsigned long left = *folder.path ? RemovePatiently(copy, PATIENT_IMAGE_TRIES) : 0;
+    unsigned long left = *folder.path ? RemovePatiently(copy) : 0;
     if (left && left != ERROR_FILE_NOT_FOUND)
         MoveFileExA(copy, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     folder.Drop();

@@ -143,7 +143,8 @@ DeGlom::DeGlom(const char* dir, bool probe) : kib(0), made(0), failed(0), error(
         return;
     }
     // Those on the way to dir are recorded too: a crash after this leaves
-    // them to the uninstaller of whichever install finishes.
+    // them to the uninstaller of whichever install finishes (but for the
+    // instant Register takes them out of the record).
     OnTheWay(dir, made, Made::Record);
     StageMembers(dir, stage, m, probe);
 }

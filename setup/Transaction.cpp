@@ -162,7 +162,10 @@ void Transaction::Unstage()
 // Add/Remove Programs offers to remove such an entry, the next Install
 // rewrites it; the staged files go at the next start of the system, and
 // with them the folders made on the way to them: those are out of the
-// record meanwhile, so that the entry is all that is left of us then.
+// record meanwhile, so that the entry is all that is left of us then. (A
+// kill in the instant between the uninstaller and their record again, or
+// one in that window followed by another Install before any restart, leaves
+// them unrecorded: empty folders an uninstall then leaves.)
 Why Transaction::Register(char* text)
 {
     DBG("uninstall info");
@@ -173,10 +176,9 @@ Why Transaction::Register(char* text)
         Made::Unmake();                    // and the folders made on the way to it
     }
     UninstallEntry();
-    Why why = Placed(text, true);
-    DeGlom::OnTheWay(dir, made, Made::Record); // they stand, placed or not
-    if (why)
-        return why;
+    if (Why why = Placed(text, true))
+        return why; // the staging taken back (Unstage), with those folders
+    DeGlom::OnTheWay(dir, made, Made::Record);
     // The entry's uninstaller is the new one alone now; a digest kept by an
     // earlier attempt counted meanwhile only for the file it was kept for.
     RegRemoveValue("m", UNINSTALL_KEY, VALUE_DIGEST_BEFORE);

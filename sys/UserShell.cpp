@@ -89,7 +89,8 @@ static IShellBrowser* DesktopBrowser(const char** failed, long* hwnd)
              !desktop)
         *failed = "FindWindowSW";
     else if (FAILED(desktop->QueryInterface(IID_Services, (void**)&services)) ||
-             FAILED(services->QueryService(SID_TopBrowser, IID_Browser, (void**)&browser)))
+             FAILED(services->QueryService(SID_TopBrowser, IID_Browser, (void**)&browser)) ||
+             !browser)
         *failed = "QueryService(STopLevelBrowser)";
     Drop(services);
     Drop(desktop);

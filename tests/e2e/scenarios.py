@@ -1860,16 +1860,17 @@ def moved_then_taken(w, baseline, state):
     """After a move killed midway and a restart, what a user does next: Add/
     Remove Programs removes an entry alone, else the stored quiet uninstall
     runs; either leaves the first baseline, and neither folder."""
+    entry = w.prefix.key("m", UNINSTALL)
     if state == "dangling":
         w.drive("regdel", "HKLM", UNINSTALL)
-    else:
-        line = w.prefix.key("m", UNINSTALL)["quietuninstallstring"][1]
-        w.drive("run", line, "exit", "0")
+    elif entry:
+        w.drive("run", entry["quietuninstallstring"][1], "exit", "0")
     for d in (PF, MOVED, "C:\\Moved"):
         w.check(gone_soon(w, w.prefix.c(d)), "%s still there" % d)
     w.prefix.flush()
     w.check(machine(w) == baseline, "after the move killed, then %s, something is left" % (
         "the entry removed" if state == "dangling" else "the uninstall"))
+    w.drive("rm", "C:\\Moved")  # for the next point, whatever this one left
 
 
 def kills_in_install(w):
