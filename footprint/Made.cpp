@@ -8,13 +8,13 @@
 
 // An empty record is no record, and a product key left empty by it none
 // either: a cancelled move, or an entry alone after a power cut, leaves
-// neither behind.
+// neither behind. The product key holds records alone, as subkeys: one with
+// another record in it stays, as the system deletes no key with subkeys.
 static void Drop()
 {
-    static const char* const keys[] = {MADE_KEY, PRODUCT_KEY};
-    for (const char* key : keys)
-        if (RegGet(key).Empty())
-            RegRemove("m", key);
+    if (RegGet(MADE_KEY).Empty())
+        RegRemove("m", MADE_KEY);
+    RegDeleteKeyA(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
 }
 
 void Made::Record(const char* folder)
@@ -29,7 +29,9 @@ void Made::Forget(const char* folder)
 {
     RegRemoveValue("m", MADE_KEY, folder);
     Drop();
-    RegGet("Software").Flush(); // the record's key may be gone: its hive
+    // The record's key may be gone: the hive through the entry's key, there
+    // whenever an earlier uninstaller is to go before the new entry is made.
+    RegGet(UNINSTALL_KEY).Flush();
 }
 
 void Made::Unmake()

@@ -16,7 +16,8 @@ namespace Made {
 
 // Records folder, on the disk (flushed), once the install has made it.
 void Record(const char* folder);
-// Takes folder out of the record, on the disk (flushed), leaving it standing.
+// Takes folder out of the record, leaving it standing; on the disk (flushed)
+// with the hive of the uninstall entry, when there is one.
 void Forget(const char* folder);
 // Removes every recorded folder that is empty, the deepest first, so that a
 // user's file in one keeps it and every folder above it; then forgets the

@@ -54,110 +54,52 @@ Registrations::Registrations(const char* dir)
         StrFormat(dirCmds[i], PATHBUF, DIR_VERB_ROWS[i].cmdFormat, dir);
 }
 
-// One write into w; the next slot. Out of line: at each of the rows' write
-// sites a call takes fewer bytes than the three stores.
-__attribute__((noinline)) static RegWrite* Put(RegWrite* w, const char* value, const char* data,
-                                               unsigned owned)
+// Emits one write; a key name formed from the tables always fits.
+static void Emit(Registrations::Sink sink, void* ctx, RegWrite& w, const char* value,
+                 const char* data, unsigned owned)
 {
-    w->value = value;
-    w->data = data;
-    w->owned = owned;
-    return w + 1;
+    w.value = value;
+    w.data = data;
+    w.owned = owned;
+    sink(w, ctx);
 }
-
-unsigned ExtenWrites(const char* ext, const char* id, const char* dsc, const char* ico,
-                     RegWrite* out)
-{
-    RegWrite* w = out;
-    StrFormat(w->key, PATHBUF, ".%s", ext);
-    w = Put(w, "", id, 0);
-    StrCopy(w->key, id);
-    w = Put(w, "", dsc, 0);
-    if (ico) {
-        StrFormat(w->key, PATHBUF, KEY_ICON, id);
-        w = Put(w, "", ico, 0);
-    }
-    return unsigned(w - out);
-}
-
-// The verb's own key goes whole; the type's default verb is a shared value.
-unsigned VerbWrites(const char* id, const char* nam, const char* cmd, bool df, RegWrite* out)
-{
-    RegWrite* w = out;
-    unsigned owned = StrLen(StrFormat(w->key, PATHBUF, KEY_VERB, id, nam));
-    StrAppend(w->key, KEY_COMMAND);
-    w = Put(w, "", cmd, owned);
-    if (df) {
-        StrFormat(w->key, PATHBUF, KEY_SHELL, id);
-        w = Put(w, "", nam, 0);
-    }
-    return unsigned(w - out);
-}
-
-// The command, then each supported type (typ: NUL-separated, ended by an
-// empty string); Applications\<program>.exe is the product's own.
-unsigned ApplWrites(const char* appNm, const char* cmdNm, const char* cmd, const char* typ,
-                    RegWrite* out)
-{
-    RegWrite* w = out;
-    unsigned owned = StrLen(StrFormat(w->key, PATHBUF, KEY_APP, appNm));
-    StrFormat(w->key + owned, PATHBUF - owned, KEY_VERB KEY_COMMAND, "", cmdNm);
-    w = Put(w, "", cmd, owned);
-    for (; *typ && w < out + ROW_WRITES; typ += StrLen(typ) + 1) {
-        StrFormat(w->key, PATHBUF, KEY_APP_TYPES, appNm);
-        w = Put(w, typ, "", owned);
-    }
-    return unsigned(w - out);
-}
-
-unsigned DirVerbWrites(const char* id, const char* nam, const char* cmd, RegWrite* out)
-{
-    RegWrite* w = out;
-    unsigned owned = StrLen(StrFormat(w->key, PATHBUF, KEY_DIR_VERB, id));
-    w = Put(w, "", nam, owned);
-    StrCopy(w->key, out->key);
-    StrAppend(w->key, KEY_COMMAND);
-    w = Put(w, "", cmd, owned);
-    return unsigned(w - out);
-}
-
-namespace {
-// The uninstaller's side of the walk: each row's writes, handed on one by one.
-struct Lister {
-    Registrations::Sink sink;
-    void* ctx;
-    void Out(const RegWrite* w, unsigned n)
-    {
-        for (unsigned i = 0; i < n; ++i)
-            sink(w[i], ctx);
-    }
-    void Exten(const char* ext, const char* id, const char* dsc, const char* ico)
-    {
-        RegWrite w[ROW_WRITES];
-        Out(w, ExtenWrites(ext, id, dsc, ico, w));
-    }
-    void Assoc(const char* id, const char* nam, const char* cmd, bool df)
-    {
-        RegWrite w[ROW_WRITES];
-        Out(w, VerbWrites(id, nam, cmd, df, w));
-    }
-    void Appl(const char* appNm, const char* cmdNm, const char* cmd, const char* typ)
-    {
-        RegWrite w[ROW_WRITES];
-        Out(w, ApplWrites(appNm, cmdNm, cmd, typ, w));
-    }
-    void DirAssoc(const char* id, const char* nam, const char* cmd)
-    {
-        RegWrite w[ROW_WRITES];
-        Out(w, DirVerbWrites(id, nam, cmd, w));
-    }
-};
-} // namespace
 
 void Registrations::Each(Sink sink, void* ctx) const
 {
-    Lister list = {sink, ctx};
-    Walk(list);
+    RegWrite w;
+    for (const ExtenRow& e : EXTENSION_ROWS) {
+        StrFormat(w.key, PATHBUF, ".%s", e.ext);
+        Emit(sink, ctx, w, "", e.id, 0);
+        StrCopy(w.key, e.id);
+        Emit(sink, ctx, w, "", e.dsc, 0);
+        if (e.icon) {
+            StrFormat(w.key, PATHBUF, KEY_ICON, e.id);
+            Emit(sink, ctx, w, "", ico, 0);
+        }
+    }
+    for (const VerbRow& v : VERB_ROWS) {
+        unsigned owned = StrLen(StrFormat(w.key, PATHBUF, KEY_VERB, v.id, v.nam));
+        StrAppend(w.key, KEY_COMMAND);
+        Emit(sink, ctx, w, "", cmds[v.cmd], owned);
+        if (v.df) {
+            StrFormat(w.key, PATHBUF, KEY_SHELL, v.id);
+            Emit(sink, ctx, w, "", v.nam, 0);
+        }
+    }
+    for (const ApplRow& a : APPLICATION_ROWS) {
+        unsigned owned = StrLen(StrFormat(w.key, PATHBUF, KEY_APP, COMMAND_PROGRAMS[a.cmd]));
+        StrFormat(w.key + owned, PATHBUF - owned, KEY_VERB KEY_COMMAND, "", VERB_ROWS[a.verb].nam);
+        Emit(sink, ctx, w, "", cmds[a.cmd], owned);
+        StrFormat(w.key, PATHBUF, KEY_APP_TYPES, COMMAND_PROGRAMS[a.cmd]);
+        for (const char* t = ApplTypes(a); *t; t += StrLen(t) + 1)
+            Emit(sink, ctx, w, t, "", owned);
+    }
+    for (int i = 0; i < DIR_VERBS; ++i) {
+        unsigned owned = StrLen(StrFormat(w.key, PATHBUF, KEY_DIR_VERB, DIR_VERB_ROWS[i].id));
+        Emit(sink, ctx, w, "", DIR_VERB_ROWS[i].nam, owned);
+        StrAppend(w.key, KEY_COMMAND);
+        Emit(sink, ctx, w, "", dirCmds[i], owned);
+    }
 }
 
 namespace {

@@ -60,27 +60,10 @@ struct RegWrite {
     unsigned owned;
 };
 
-// The writes of one row of each table, in the order the installer makes
-// them, into out; their number (ROW_WRITES at most: an application with the
-// four MIDI types). A key name formed from the tables always fits.
-enum { ROW_WRITES = 5 };
-unsigned ExtenWrites(const char* ext, const char* id, const char* dsc, const char* ico,
-                     RegWrite* out);
-unsigned VerbWrites(const char* id, const char* nam, const char* cmd, bool df, RegWrite* out);
-unsigned ApplWrites(const char* appNm, const char* cmdNm, const char* cmd, const char* typ,
-                    RegWrite* out);
-unsigned DirVerbWrites(const char* id, const char* nam, const char* cmd, RegWrite* out);
-
 // The strings formed from one install directory, and the writes they make.
 class Registrations {
 public:
     explicit Registrations(const char* dir);
-
-    // Each row of the tables in order, with the strings formed for it:
-    // rows.Exten(ext, id, dsc, ico), rows.Assoc(id, nam, cmd, df),
-    // rows.Appl(appNm, cmdNm, cmd, typ), rows.DirAssoc(id, nam, cmd). The
-    // installer writes each row so; the uninstaller lists its writes.
-    template <class Rows> void Walk(Rows& rows) const;
 
     // Calls sink for each value in the order the installer writes it; a value
     // written several times (midfile's description) comes each time.
@@ -93,15 +76,3 @@ public:
     char cmds[COMMANDS][PATHBUF];
     char dirCmds[DIR_VERBS][PATHBUF];
 };
-
-template <class Rows> void Registrations::Walk(Rows& rows) const
-{
-    for (const ExtenRow& e : EXTENSION_ROWS)
-        rows.Exten(e.ext, e.id, e.dsc, e.icon ? ico : 0);
-    for (const VerbRow& v : VERB_ROWS)
-        rows.Assoc(v.id, v.nam, cmds[v.cmd], v.df);
-    for (const ApplRow& a : APPLICATION_ROWS)
-        rows.Appl(COMMAND_PROGRAMS[a.cmd], VERB_ROWS[a.verb].nam, cmds[a.cmd], ApplTypes(a));
-    for (int i = 0; i < DIR_VERBS; ++i)
-        rows.DirAssoc(DIR_VERB_ROWS[i].id, DIR_VERB_ROWS[i].nam, dirCmds[i]);
-}

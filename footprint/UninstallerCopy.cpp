@@ -6,15 +6,13 @@
 #include "sys/Format.h"
 #include "sys/Patient.h"
 
-// The copy keeps no read-only attribute of the original's (a member made
-// read-only by a cautious user): it is to be deleted once it has run.
 unsigned long CopyAndHold(const char* from, AdminFolder& folder, char* copy, HANDLE* held)
 {
     *held = INVALID_HANDLE_VALUE;
     if (!folder.MakeInTemp())
         return GetLastError() ? GetLastError() : ERROR_ACCESS_DENIED;
     StrFormat(copy, PATHBUF, "%s\\" UNPLANT_EXE, folder.path);
-    if (CopyFileA(from, copy, TRUE) && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL))
+    if (CopyFileA(from, copy, TRUE))
         *held = CreateFileA(copy, GENERIC_READ, FILE_SHARE_READ, 0, OPEN_EXISTING, 0, 0);
     return *held == INVALID_HANDLE_VALUE ? GetLastError() : 0;
 }

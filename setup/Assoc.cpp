@@ -12,96 +12,84 @@
 // longer one from overrunning even so. Before each value is first written,
 // Previous::Keep records what it held, for the uninstaller to put back.
 
-// One write of a row: the earlier state kept, then written.
-static void PutKept(const RegWrite& w)
+// One default or named value of a key: the earlier state kept, then written.
+static void PutKept(const char* keyName, const char* valu, const char* data)
 {
-    Previous::Keep(w.key, w.value);
-    RegPut key("c", w.key);
-    key.Put(w.value, w.data);
+    Previous::Keep(keyName, valu);
+    RegPut key("c", keyName);
+    key.Put(valu, data);
 }
 
 void SETUP::Exten(const char* ext, const char* id, const char* dsc, const char* ico)
 {
-    RegWrite w[ROW_WRITES];
-    unsigned n = ExtenWrites(ext, id, dsc, ico, w); // the first: the extension's key
+    char dext[PATHBUF];
+    StrFormat(dext, sizeof(dext), ".%s", ext);
     DBGF("{ SETUP::Exten ext=%s id=%s dsc=%s ico=%s dext=%s", ext, id, dsc, ico ? ico : "(null)",
-         w[0].key);
-    for (unsigned i = 0; i < n; ++i)
-        PutKept(w[i]);
+         dext);
+    PutKept(dext, "", id);
+    PutKept(id, "", dsc);
+    if (ico) {
+        char name[PATHBUF];
+        PutKept(StrFormat(name, sizeof(name), KEY_ICON, id), "", ico);
+    }
     DBG("} SETUP::Exten");
 }
 
 void SETUP::Assoc(const char* id, const char* nam, const char* cmd, bool df)
 {
+    char name[PATHBUF];
     DBGF("{ SETUP::Assoc id=%s nam=%s cmd=%s df=%s", id, nam, cmd, df ? "y" : "n");
-    RegWrite w[ROW_WRITES];
-    unsigned n = VerbWrites(id, nam, cmd, df, w);
-    Previous::Keep(w[0].key, w[0].value);
-    RegPut command("c", w[0].key);
-    command.Put(w[0].value, cmd);
-    if (n > 1) // the type's default verb
-        PutKept(w[1]);
+    StrAppend(StrFormat(name, sizeof(name), KEY_VERB, id, nam), KEY_COMMAND);
+    Previous::Keep(name, "");
+    RegPut command("c", name);
+    command.Put("", cmd);
+    if (df)
+        PutKept(StrFormat(name, sizeof(name), KEY_SHELL, id), "", nam);
     DBG("} SETUP::Assoc");
 } // the command key closes here, after the closing trace line
 
 void SETUP::DirAssoc(const char* id, const char* nam, const char* cmd)
 {
+    char name[PATHBUF];
     DBGF("{ SETUP::DirAssoc id=%s nam=%s cmd=%s", id, nam, cmd);
-    RegWrite w[ROW_WRITES];
-    for (unsigned i = 0, n = DirVerbWrites(id, nam, cmd, w); i < n; ++i)
-        PutKept(w[i]);
+    PutKept(StrFormat(name, sizeof(name), KEY_DIR_VERB, id), "", nam);
+    PutKept(StrAppend(name, KEY_COMMAND), "", cmd);
     DBG("} SETUP::DirAssoc");
 }
 
-// The command, then the supported types: each earlier state kept before
-// the key that holds them is made.
 void SETUP::Appl(const char* appNm, const char* cmdNm, const char* cmd, const char* typ)
 {
+    char name[PATHBUF];
     DBGF("{ SETUP::Appl appNm=%s cmdNm=%s cmd=%s", appNm, cmdNm, cmd);
-    RegWrite w[ROW_WRITES];
-    unsigned n = ApplWrites(appNm, cmdNm, cmd, typ, w);
-    Previous::Keep(w[0].key, w[0].value);
-    RegPut command("c", w[0].key);
-    command.Put(w[0].value, cmd);
-    if (n > 1) {
-        for (unsigned i = 1; i < n; ++i)
-            Previous::Keep(w[i].key, w[i].value);
-        RegPut types("c", w[1].key);
-        for (unsigned i = 1; i < n; ++i) {
-            types.Put(w[i].value, w[i].data);
-            DBGF("typ=%s", w[i].value);
+    unsigned app = StrLen(StrFormat(name, sizeof(name), KEY_APP, appNm));
+    StrFormat(name + app, sizeof(name) - app, KEY_VERB KEY_COMMAND, "", cmdNm);
+    Previous::Keep(name, "");
+    RegPut command("c", name);
+    command.Put("", cmd);
+    if (*typ) {
+        StrFormat(name, sizeof(name), KEY_APP_TYPES, appNm);
+        for (const char* t = typ; *t; t += StrLen(t) + 1)
+            Previous::Keep(name, t);
+        RegPut types("c", name);
+        for (; *typ; typ += StrLen(typ) + 1) {
+            types.Put(typ, "");
+            DBGF("typ=%s", typ);
         }
     }
     DBG("} SETUP::Appl");
-} // as Assoc's
+}
 
-namespace {
-// The installer's side of the walk: each row written by its own step.
-struct Writer {
-    void Exten(const char* ext, const char* id, const char* dsc, const char* ico)
-    {
-        SETUP::Exten(ext, id, dsc, ico);
-    }
-    void Assoc(const char* id, const char* nam, const char* cmd, bool df)
-    {
-        SETUP::Assoc(id, nam, cmd, df);
-    }
-    void Appl(const char* appNm, const char* cmdNm, const char* cmd, const char* typ)
-    {
-        SETUP::Appl(appNm, cmdNm, cmd, typ);
-    }
-    void DirAssoc(const char* id, const char* nam, const char* cmd)
-    {
-        SETUP::DirAssoc(id, nam, cmd);
-    }
-};
-} // namespace
-
-// The association block: the four tables, run in order for one install
-// directory, as the uninstaller lists them.
+// The association block: the four tables, run in order for one install directory.
 void SETUP::Associate(const char* dir)
 {
     DBG("file assocs...");
-    Writer writer;
-    Registrations(dir).Walk(writer);
+    Registrations regs(dir);
+    for (const ExtenRow& e : EXTENSION_ROWS)
+        Exten(e.ext, e.id, e.dsc, e.icon ? regs.ico : 0);
+    for (const VerbRow& v : VERB_ROWS)
+        Assoc(v.id, v.nam, regs.cmds[v.cmd], v.df);
+    for (const ApplRow& a : APPLICATION_ROWS)
+        Appl(COMMAND_PROGRAMS[a.cmd], VERB_ROWS[a.verb].nam, regs.cmds[a.cmd], ApplTypes(a));
+    for (int i = 0; i < DIR_VERBS; ++i)
+        DirAssoc(DIR_VERB_ROWS[i].id, DIR_VERB_ROWS[i].nam, regs.dirCmds[i]);
 }

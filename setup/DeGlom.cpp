@@ -73,19 +73,18 @@ static unsigned long InTheWay(const char* placed, bool probe)
     return probe ? ProbePatiently(placed) : 0;
 }
 
-// The folders made on the way to dir (the deepest made of its staging
-// folder's), for the uninstall: recorded once our own CreateDirectory has
-// made them, so that no folder of another program's is ever taken as ours.
+// The folders made on the way to dir, above it (of the made for its staging
+// folder, the deepest two are that folder and dir), for the uninstall:
+// recorded once our own CreateDirectory has made them, so that no folder of
+// another program's is ever taken as ours.
 // One made but not yet recorded when the process is killed goes at the
 // restart, as scheduled.
 void DeGlom::OnTheWay(const char* dir, unsigned made, void (*record)(const char*))
 {
     char folder[PATHBUF];
-    unsigned dirLen = StrLen(dir);
-    StrFormat(folder, PATHBUF, "%s\\" STAGE_NAME, dir);
-    for (; made; --made, PathUp(folder))
-        if (StrLen(folder) < dirLen)
-            record(folder);
+    StrCopy(folder, dir);
+    for (; made > 2; --made) // past the staging folder and dir itself
+        record(PathUp(folder));
 }
 
 // The schedule of deletions lives in the registry, which reaches the disk

@@ -147,8 +147,8 @@ TEST(AdminFolder, DrawsItsNamesFromTheRandomSource)
 }
 
 // The uninstaller run with administrator rights is a copy no other user can
-// swap: held sharing neither write nor delete, and no read-only attribute of
-// the original's to keep it once it has run (a cautious user's attrib +r).
+// swap: held sharing neither write nor delete; once let go it goes with its
+// folder, read-only as the original was (a cautious user's attrib +r) or not.
 TEST(UninstallerCopy, IsHeldAgainstChangesAndGoesWithItsFolderOnceLetGo)
 {
     ScratchDir base("copy");
@@ -161,7 +161,6 @@ TEST(UninstallerCopy, IsHeldAgainstChangesAndGoesWithItsFolderOnceLetGo)
     ASSERT_EQ(CopyAndHold(original.c_str(), folder, copy, &held), 0u);
     EXPECT_EQ(ReadFile(copy), "MZ the uninstaller");
     EXPECT_EQ(std::string(copy), std::string(folder.path) + "\\UNPLANT.exe");
-    EXPECT_FALSE(GetFileAttributesA(copy) & FILE_ATTRIBUTE_READONLY);
     HANDLE writer = CreateFileA(copy, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, 0,
                                 OPEN_EXISTING, 0, 0);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE) << "a writer got in while it was held";

@@ -36,8 +36,10 @@ bool Unplant::HandOver()
     AdminFolder folder;
     HANDLE held, me = 0;
     unsigned long error = CopyAndHold(self, folder, copy, &held);
-    // The copy inherits a handle to this process: no process id to be reused.
-    bool started = !error &&
+    // The copy keeps no read-only attribute of the original's: it is to be
+    // deleted at the next start. The copy inherits a handle to this process:
+    // no process id to be reused.
+    bool started = !error && SetFileAttributesA(copy, FILE_ATTRIBUTE_NORMAL) &&
                    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(),
                                    &me, SYNCHRONIZE, TRUE, 0) &&
                    Start(copy,
