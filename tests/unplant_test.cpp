@@ -254,6 +254,10 @@ TEST_F(Uninstall, RemovesExactlyTheRecordedMembers)
     EXPECT_EQ(names, (std::set<std::string>{UNPLANT_EXE, "Oldtool.exe", "my song.mid"}));
     EXPECT_EQ(ReadFile(dir / "Songs\\mine.mid"), "MThd");
     EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, MEMBERS_KEY));
+    // No record left in it: the product key goes too (the entry stays, for
+    // the later installer that ran this one to replace).
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, PRODUCT_KEY));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, UNINSTALL_KEY));
 }
 
 // The first pass only checks: a member held by a running program (here the
