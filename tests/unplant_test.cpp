@@ -471,3 +471,37 @@ TEST(Finish, TakesNothingForACommandLineNotItsOwn)
     CloseHandle(ended);
     DeleteKey(HKEY_LOCAL_MACHINE, UNINSTALL_KEY);
 }
+
+// What a later installer's staging recorded of its folders keeps the product
+// key when the earlier uninstaller ("shh") takes its own records.
+TEST_F(Uninstall, AMadeRecordKeepsTheProductKey)
+{
+    SetString(HKEY_LOCAL_MACHINE, MADE_KEY, "C:\\Music", "");
+    Boxes none({});
+    EXPECT_EQ(Unplant(SHH).Run(), int(UNPLANT_DONE));
+    EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, MADE_KEY));
+    EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, MEMBERS_KEY));
+}
+
+namespace {
+std::vector<std::string> onTheWay;
+void Collect(const char* folder)
+{
+    onTheWay.push_back(folder);
+}
+} // namespace
+
+// Of the folders made for the staging folder, the deepest two are that
+// folder and the install directory: only those above it are on the way.
+TEST(MadeOnTheWay, AreTheFoldersAboveTheInstallDirectory)
+{
+    const char* dir = "C:\\A\\B\\C\\Tunewrangler";
+    for (unsigned made : {0u, 1u, 2u}) {
+        onTheWay.clear();
+        DeGlom::OnTheWay(dir, made, Collect);
+        EXPECT_EQ(onTheWay, std::vector<std::string>{}) << made;
+    }
+    onTheWay.clear();
+    DeGlom::OnTheWay(dir, 4, Collect);
+    EXPECT_EQ(onTheWay, (std::vector<std::string>{"C:\\A\\B\\C", "C:\\A\\B"}));
+}
