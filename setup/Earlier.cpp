@@ -54,6 +54,11 @@ void Transaction::FindEarlier()
     }
     StrCopy(folder, earlier);
     moving = *earlier && StrCompareI(PathUp(folder), dir);
+    // Register empties the earlier folder between two of its writes: one
+    // killed there leaves it to the restart, scheduled now and on the disk
+    // with the staging's schedule. A folder not empty then stays.
+    if (moving)
+        MoveFileExA(folder, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     earlierStays = false;
 }
 

@@ -206,8 +206,7 @@ void SETUP::Completed(char* text)
     Unbusy();
     Hey("You're AWESOME !!\r\n\r\nThanks for trying Tunewrangler.", "Install is complete");
     char exe[PATHBUF];
-    StrCopy(exe, dir);
-    StrAppend(exe, "\\Tunewrangler.exe");
+    StrFormat(exe, PATHBUF, "%s\\Tunewrangler.exe", dir);
     if (!OpenAsUser(exe, "", 0, false))
         Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
 }

@@ -1700,12 +1700,21 @@ def power_cut(w):
                 pass
 
 
-def killed_at(w, steps, point):
+def remove_if_there(path):
+    """A file removed, unless a kill that landed late found it gone."""
+    try:
+        os.remove(path)
+    except FileNotFoundError:
+        pass
+
+
+def killed_at(w, steps, point, then=None):
     """Runs the driver with steps; at the trace line of point, ("text", n):
     the n-th line (from 0) that is text or begins with text and a blank,
     every process dies at once (stopped first, so none outlives another);
-    then the system restarts. False when the line never came. The reader
-    lags the writer a little: the kill lands at the line or soon after it."""
+    then (after then(), a write the killed process was about to make) the
+    system restarts. False when the line never came. The reader lags the
+    writer a little: the kill lands at the line or soon after it."""
     env = dict(os.environ, WINEDEBUG="-all,+debugstr")
     p = subprocess.Popen([*w.wine, os.path.join(w.build, "e2e", "driver.exe"), *steps],
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, text=True,
@@ -1731,6 +1740,8 @@ def killed_at(w, steps, point):
             break
     p.stderr.close()
     p.wait()
+    if hit and then:
+        then()
     restart = dict(os.environ, WINEDEBUG="-all")
     subprocess.run([*w.wine, "wineboot", "-r"], env=restart, timeout=300,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -1800,7 +1811,13 @@ UNINSTALL_POINTS = [("{ Unplant::Files", 0, 0), ("rm %s\\Fendrick.exe", 0, 2),
                     ("} Unplant::Run rc=0", 0, 2)]
 # A move into a folder that needs one made on the way: between the earlier
 # folder's uninstaller and the new one, the entry names a file not there.
-MOVE_POINTS = [("uninstall info", 0, 1), ("entry written", 0, 2)]
+# EARLIER_GONE: killed once that uninstaller's file is gone, its folder not
+# yet. No line comes between the two: the file is held past its uninstaller's
+# end, the kill lands at the install's wait for it, and the file goes then,
+# as the install's next try would have taken it.
+EARLIER_GONE = "then gone"
+MOVE_POINTS = [("uninstall info", 0, 1), ("held: %s\\UNPLANT.exe", 0, 1, EARLIER_GONE),
+               ("entry written", 0, 2)]
 MOVED = "C:\\Moved\\Tunewrangler"
 ALL_KILL_POINTS = False
 KILL_POINTS = {"install": INSTALL_POINTS, "upgrade": UPGRADE_POINTS, "uninstall": UNINSTALL_POINTS,
@@ -1815,7 +1832,7 @@ def kills(w, what, points=None):
     points: these (text, nth, runs) alone, whatever the run."""
     w.clean()
     baseline = machine(w)
-    for text, nth, runs in points or KILL_POINTS[what]:
+    for text, nth, runs, *late in points or KILL_POINTS[what]:
         if not points and not ALL_KILL_POINTS and runs < (2 if w.bits == 32 else 1):
             continue
         point = (text % PF if "%s" in text else text, nth)
@@ -1833,7 +1850,7 @@ def kills(w, what, points=None):
             steps = ["start", w.installer, "dialog"] + (["set-edit", MOVED] if what == "move" else []) + [
                 "click", "1016", "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0"]
         before = len(w.problems)
-        if not killed_at(w, steps, point):
+        if not killed_late(w, steps, point, late):
             w.problems.append("never reached %r" % (point,))
             continue
         if what == "uninstall":
@@ -1851,9 +1868,20 @@ def kills(w, what, points=None):
         else:
             state = after_restart(w, baseline, older)
             then_finished(w, baseline)
-        print("      %-9s killed at %-60s %-10s %s" % (what, point[0][-60:], state,
+        where = point[0] + (", " + late[0] if late else "")
+        print("      %-9s killed at %-60s %-10s %s" % (what, where[-60:], state,
                                                        "ok" if len(w.problems) == before else "FAILED"),
               flush=True)
+
+
+def killed_late(w, steps, point, late):
+    """killed_at; for EARLIER_GONE, with the earlier folder's uninstaller
+    held 3 s past the end of its run (a copy of it), then removed."""
+    if not late:
+        return killed_at(w, steps, point)
+    earlier = w.prefix.c(PF + "\\UNPLANT.exe")
+    with Beside(w, "holder", PF + "\\UNPLANT.exe", "*\\UNPLANT.exe", "end", "3000", ready="holding"):
+        return killed_at(w, steps, point, lambda: remove_if_there(earlier))
 
 
 def moved_then_taken(w, baseline, state):
