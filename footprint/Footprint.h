@@ -23,6 +23,9 @@ extern const char MEMBERS_KEY[];
 extern const char PREVIOUS_KEY[];
 // The folders made on the way to the install directory (Made.h).
 extern const char MADE_KEY[];
+// PRODUCT_KEY taken once no record is left in it: the system deletes no key
+// with subkeys, so one that a record still keeps stays.
+void DropProductKey();
 
 // What follows a folder to make the install directory and the Start Menu
 // folder, and the uninstaller's file name.

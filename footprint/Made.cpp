@@ -9,12 +9,12 @@
 // An empty record is no record, and a product key left empty by it none
 // either: a cancelled move, or an entry alone after a power cut, leaves
 // neither behind. The product key holds records alone, as subkeys: one with
-// another record in it stays, as the system deletes no key with subkeys.
+// another record in it stays.
 static void Drop()
 {
     if (RegGet(MADE_KEY).Empty())
         RegRemove("m", MADE_KEY);
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
+    DropProductKey();
 }
 
 void Made::Record(const char* folder)

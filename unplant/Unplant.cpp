@@ -268,8 +268,8 @@ void Unplant::Records()
     // this folder is gone (Finish), or when a later install moves (shh).
     Members::Forget();
     RegRemove("m", PREVIOUS_KEY);
-    // The product key goes now unless the made record keeps it (the system
-    // deletes no key with subkeys): a kill once this program's file is gone
-    // leaves the entry alone, which Add/Remove Programs removes.
-    RegDeleteKeyA(HKEY_LOCAL_MACHINE, PRODUCT_KEY);
+    // The product key goes now unless the made record keeps it: a kill once
+    // this program's file is gone leaves the entry alone, which Add/Remove
+    // Programs removes.
+    DropProductKey();
 }
