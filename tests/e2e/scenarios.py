@@ -1708,20 +1708,63 @@ def remove_if_there(path):
         pass
 
 
+# The processor of a killed run's processes and of the reader of their lines.
+KILL_CPU = min(os.sched_getaffinity(0))
+
+
+class ReaderFirst:
+    """The reader of a run's lines on its processes' processor (they are
+    started pinned to KILL_CPU), ahead of them where the system lets it
+    (root): the process that writes a line yields to the reader at once, so
+    a kill lands at its line even on a loaded machine, where the reader
+    would otherwise wake some milliseconds late, the writer steps ahead."""
+
+    def __enter__(self):
+        self.affinity = os.sched_getaffinity(0)
+        try:
+            os.sched_setaffinity(0, {KILL_CPU})
+            os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
+        except OSError:
+            pass  # lagging a little, as any reader
+        return self
+
+    def __exit__(self, *exc):
+        try:
+            os.sched_setscheduler(0, os.SCHED_OTHER, os.sched_param(0))
+        except OSError:
+            pass
+        os.sched_setaffinity(0, self.affinity)
+
+
 def killed_at(w, steps, point, then=None):
     """Runs the driver with steps; at the trace line of point, ("text", n):
     the n-th line (from 0) that is text or begins with text and a blank,
     every process dies at once (stopped first, so none outlives another);
     then (after then(), a write the killed process was about to make) the
-    system restarts. False when the line never came. The reader lags the
-    writer a little: the kill lands at the line or soon after it."""
+    system restarts. False when the line never came."""
     env = dict(os.environ, WINEDEBUG="-all,+debugstr")
     p = subprocess.Popen([*w.wine, os.path.join(w.build, "e2e", "driver.exe"), *steps],
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env, text=True,
-                         errors="replace")
+                         errors="replace", preexec_fn=lambda: os.sched_setaffinity(0, {KILL_CPU}))
     # The smallest pipe: a writer that runs ahead of this reader soon waits.
     fcntl.fcntl(p.stderr.fileno(), 1031, 4096)  # F_SETPIPE_SZ
-    text, nth, hit = point[0], point[1], False
+    with ReaderFirst():
+        hit = stopped_at(w, p, point)
+    p.stderr.close()
+    p.wait()
+    if hit and then:
+        then()
+    restart = dict(os.environ, WINEDEBUG="-all")
+    subprocess.run([*w.wine, "wineboot", "-r"], env=restart, timeout=300,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    w.prefix.flush()
+    return hit
+
+
+def stopped_at(w, p, point):
+    """Reads the run's lines up to the one of point: there, every process
+    stopped, then killed. False when the line never came."""
+    text, nth = point
     # The processes as last seen, stopped first at the line: a scan of all
     # takes long enough for a step or two more.
     known, seen = [], 0.0
@@ -1732,21 +1775,11 @@ def killed_at(w, steps, point, then=None):
             body = line.split(" ", 1)[-1].strip()
             if body == text or body.startswith(text + " "):
                 if nth == 0:
-                    hit = True
                     stop(known)
                     power_cut(w)
+                    return True
                 nth -= 1
-        if hit:
-            break
-    p.stderr.close()
-    p.wait()
-    if hit and then:
-        then()
-    restart = dict(os.environ, WINEDEBUG="-all")
-    subprocess.run([*w.wine, "wineboot", "-r"], env=restart, timeout=300,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    w.prefix.flush()
-    return hit
+    return False
 
 
 def after_restart(w, baseline, older):
