@@ -157,7 +157,9 @@ void Transaction::Unstage()
 // is listed, with an uninstaller that takes whatever of it there is (the
 // members record says what). When the product moves, the earlier folder
 // keeps only its uninstaller's file: it goes first, so that no uninstaller
-// of ours is ever left without an entry naming it. A process killed between
+// of ours is ever left without an entry naming it (the folder, left empty by
+// a kill right after it, goes at the restart: FindEarlier scheduled it, with
+// the staging's schedule). A process killed between
 // two of these writes leaves an entry whose uninstaller is not there yet:
 // Add/Remove Programs offers to remove such an entry, the next Install
 // rewrites it; the staged files go at the next start of the system, and
