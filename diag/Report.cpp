@@ -63,8 +63,7 @@ void WritePage(const char* msg, const char* msg2)
     wsprintfA(page, PAGE, exe, msg, msg2 ? msg2 : "");
     DBG("die b");
     EtcDir(path);
-    DWORD attr = GetFileAttributesA(path);
-    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_DIRECTORY))
+    if (!File::IsFolder(path))
         StrCopy(path, "c:");
     StrAppend(path, "\\rats.html");
     DBG("die c");

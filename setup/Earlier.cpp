@@ -43,10 +43,10 @@ void SETUP::ProposeEarlier()
 // stands; nothing else there was installed by us.
 void Transaction::FindEarlier()
 {
-    char folder[PATHBUF];
+    char folder[PATHBUF], way[PATHBUF];
     if (EarlierUninstaller(earlier)) {
-        DWORD attr = GetFileAttributesA(earlier);
-        if (attr == INVALID_FILE_ATTRIBUTES || (attr & FILE_ATTRIBUTE_DIRECTORY)) {
+        // INVALID_FILE_ATTRIBUTES has the folder's bit too.
+        if (GetFileAttributesA(earlier) & FILE_ATTRIBUTE_DIRECTORY) {
             // The user deleted the folder: nothing to run.
             DBGF("earlier uninstaller is gone, not run: %s", earlier);
             *earlier = 0;
@@ -56,8 +56,11 @@ void Transaction::FindEarlier()
     moving = *earlier && StrCompareI(PathUp(folder), dir);
     // Register empties the earlier folder between two of its writes: one
     // killed there leaves it to the restart, scheduled now and on the disk
-    // with the staging's schedule. A folder not empty then stays.
-    if (moving)
+    // with the staging's schedule. A folder not empty then stays; one that
+    // users may change, or one on its way, is never scheduled: its name
+    // could lead the restart's deletion elsewhere by then.
+    StrCopy(way, folder);
+    if (moving && !FirstOpen(way))
         MoveFileExA(folder, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
     earlierStays = false;
 }
@@ -158,9 +161,9 @@ Why Transaction::ReplaceEarlier(char* text)
 // way.
 Why Transaction::InPlaceTrusted(char* text)
 {
-    char folder[PATHBUF];
-    StrCopy(folder, earlier);
-    if (!OpenToUsers(earlier) && !FirstOpen(PathUp(folder)))
+    char way[PATHBUF]; // from the file up: no folder until its own
+    StrCopy(way, earlier);
+    if (!OpenToUsers(earlier) && !FirstOpen(way))
         return 0;
     return NotTaken(text, "was not run: users who are not administrators can change it", "");
 }

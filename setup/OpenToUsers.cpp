@@ -4,6 +4,7 @@
 
 #include <aclapi.h>
 
+#include "sys/File.h"
 #include "sys/Str.h"
 #include "sys/UserShell.h"
 
@@ -75,9 +76,7 @@ bool FirstOpen(char* path)
         bool root = *StrLast(path) == ':'; // the drive, as "C:\"
         if (root)
             StrAppend(path, "\\");
-        DWORD attr = GetFileAttributesA(path);
-        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY) &&
-            OpenToUsers(path, root))
+        if (File::IsFolder(path) && OpenToUsers(path, root))
             return true;
         if (root || !*path)
             return false;

@@ -55,6 +55,12 @@ unsigned File::Put(const char* name, const void* data, unsigned len, bool* opene
     return wrote;
 }
 
+bool File::IsFolder(const char* name)
+{
+    DWORD attr = GetFileAttributesA(name);
+    return attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Implementation
 
 // Climb to the deepest directory that exists; W is cut in place, a
@@ -65,8 +71,7 @@ static void Climb(char* w, const char* path)
     for (;;) {
         if (*w && *StrLast(w) == ':')
             return; // a drive is taken to exist
-        DWORD attr = GetFileAttributesA(w);
-        if (attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_DIRECTORY))
+        if (File::IsFolder(w))
             return;
         if (!*PathUp(w))
             Die("File::PathMake  couldn't get path root", path, 99, true);

@@ -11,6 +11,8 @@ public:
     // Operations
     bool Open(const char* name, const char* mode);
     static unsigned Size(const char* name);
+    // Whether name is a folder that is there.
+    static bool IsFolder(const char* name);
     static unsigned Get(const char* name, void* buf, unsigned cap);
     // opened, when given, tells an empty member written from one not created,
     // and makes a failed write the caller's to handle: the count falls short

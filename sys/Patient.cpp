@@ -56,9 +56,10 @@ static bool Momentary(DWORD error)
 // cleared fails at once, no short hold to wait out.
 static unsigned long Writable(const char* path)
 {
+    // Only a file that is there and read-only: INVALID_FILE_ATTRIBUTES has
+    // the folder's bit too.
     DWORD attr = GetFileAttributesA(path);
-    if (attr == INVALID_FILE_ATTRIBUTES || !(attr & FILE_ATTRIBUTE_READONLY) ||
-        (attr & FILE_ATTRIBUTE_DIRECTORY))
+    if ((attr & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) != FILE_ATTRIBUTE_READONLY)
         return 0;
     if (!SetFileAttributesA(path, attr & ~FILE_ATTRIBUTE_READONLY))
         return GetLastError();

@@ -29,6 +29,7 @@ import pefile
 from wineenv import REG_BINARY, REG_DWORD, REG_EXPAND_SZ, REG_SZ, Prefix, lnkinfo, trace
 
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Tunewrangler"
+SESSION_MANAGER = "system\\currentcontrolset\\control\\session manager"
 PRODUCT = "Software\\Tunewrangler"
 PF = "C:\\Program Files\\Tunewrangler"  # "C:\\Program Files (x86)\\Tunewrangler" under WoW64
 START = "C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Tunewrangler"
@@ -590,6 +591,14 @@ def uninstall(w, d=None, *answers):
             "Remove Tunewrangler and its tools from %s?" % d, "6", *answers, "exit", "0")
 
 
+def scheduled(w, path):
+    """How many of the deletions the next start of the system makes name
+    path (the pending renames: each a name, then an empty target)."""
+    ops = w.prefix.machine().get(SESSION_MANAGER, {}).get("pendingfilerenameoperations", (0, ()))[1]
+    pairs = zip(ops[0::2], ops[1::2])
+    return sum(1 for name, target in pairs if not target and name.lower() == "\\??\\" + path.lower())
+
+
 def gone_soon(w, path, seconds=90):
     """The copy in the temp folder deletes UNPLANT.exe once the original ends."""
     for _ in range(seconds * 2):
@@ -772,8 +781,11 @@ def move_then_uninstall(w):
     w.drive("rm", "C:\\Moved")
     before = w.snapshot()
     install(w)
+    w.drive("regunset", "HKLM", SESSION_MANAGER, "PendingFileRenameOperations")  # the first's, placed
     install(w, moved)
     w.check(not os.path.exists(w.prefix.c(PF)), "the first folder is still there")
+    w.check(scheduled(w, PF) == 1, "the first folder is not to go at the restart, whatever a kill "
+            "between its uninstaller and itself leaves")
     w.files_match(moved)
     w.uninstall_entry(moved)
     w.classes(moved)
@@ -1060,6 +1072,11 @@ def folder_open_to_users(w):
                 "6", "box", "Install is complete", "You're", "product", "Tunewrangler", "exit", "0")
         w.files_match(d)
         w.uninstall_entry(d)
+        # Moved away, the folder is left to no deletion at the restart:
+        # users could have pointed its name elsewhere by then.
+        install(w)
+        w.check(not os.path.exists(w.prefix.c(d)), "the earlier folder is still there")
+        w.check(scheduled(w, d) == 0, "the restart is to delete a folder that users may change")
     finally:
         w.clean()
         shutil.rmtree(w.prefix.c(shared), ignore_errors=True)
@@ -1708,7 +1725,8 @@ def remove_if_there(path):
         pass
 
 
-# The processor of a killed run's processes and of the reader of their lines.
+# The processor of a killed run's processes and of the reader of their lines:
+# each lane its own (main), so that lanes side by side do not share one.
 KILL_CPU = min(os.sched_getaffinity(0))
 
 
@@ -1719,13 +1737,18 @@ class ReaderFirst:
     a kill lands at its line even on a loaded machine, where the reader
     would otherwise wake some milliseconds late, the writer steps ahead."""
 
+    said = False
+
     def __enter__(self):
         self.affinity = os.sched_getaffinity(0)
         try:
             os.sched_setaffinity(0, {KILL_CPU})
-            os.sched_setscheduler(0, os.SCHED_FIFO, os.sched_param(1))
-        except OSError:
-            pass  # lagging a little, as any reader
+            # Not for a process it may start: that one is an ordinary one.
+            os.sched_setscheduler(0, os.SCHED_FIFO | os.SCHED_RESET_ON_FORK, os.sched_param(1))
+        except OSError as e:
+            if not ReaderFirst.said:  # lagging a little, as any reader
+                print("      (kills land a little after their line here: %s)" % e, flush=True)
+                ReaderFirst.said = True
         return self
 
     def __exit__(self, *exc):
@@ -2084,6 +2107,9 @@ def main():
     if args.wow64:
         PF = "C:\\Program Files (x86)\\Tunewrangler"
     k, n = (int(x) for x in args.shard.split("/"))
+    global KILL_CPU
+    cpus = sorted(os.sched_getaffinity(0))
+    KILL_CPU = cpus[(k - 1 + (args.bits == 32)) % len(cpus)]
     build = lane(args.build, args.work) if args.work else args.build
     chosen = [s for s in SCENARIOS + EXTRA if (s.__name__ in only if only else s not in EXTRA)]
     failed = 0

@@ -6,6 +6,7 @@ import re
 import subprocess
 
 REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_BINARY = "REG_SZ", "REG_EXPAND_SZ", "REG_DWORD", "REG_BINARY"
+REG_MULTI_SZ = "REG_MULTI_SZ"
 
 
 def _unescape(s, hex_digits=4):
@@ -63,6 +64,8 @@ def load_reg(path):
                 cur[name.lower()] = (REG_SZ, _quoted(rest)[0])
             elif rest.startswith("str(2):"):
                 cur[name.lower()] = (REG_EXPAND_SZ, _quoted(rest[7:])[0])
+            elif rest.startswith("str(7):"):  # the strings, each ended by a NUL
+                cur[name.lower()] = (REG_MULTI_SZ, tuple(_quoted(rest[7:])[0].split("\0")[:-1]))
             elif rest.startswith("dword:"):
                 cur[name.lower()] = (REG_DWORD, int(rest[6:], 16))
             elif rest.startswith("hex:"):
