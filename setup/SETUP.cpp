@@ -12,6 +12,7 @@
 #include "sys/File.h"
 #include "sys/Format.h"
 #include "sys/Reg.h"
+#include "sys/Str.h"
 #include "sys/UserShell.h"
 #include "ui/CtlTip.h"
 
@@ -146,9 +147,7 @@ bool PickDir(char* path)
     if (FAILED(SHGetMalloc(&alloc)))
         return false;
     BROWSEINFOA bi;
-    unsigned char* p = (unsigned char*)&bi;
-    for (unsigned i = 0; i < sizeof(bi); ++i)
-        p[i] = 0;
+    MemZero(&bi, sizeof(bi));
     bi.hwndOwner = App.main;
     bi.lpszTitle = "Pick the directory to install into";
     bi.ulFlags = BIF_RETURNONLYFSDIRS;

@@ -124,8 +124,7 @@ unsigned RunWait(const char* cmdLine, unsigned long* error)
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
     char cmd[2 * PATHBUF]; // CreateProcessA may write into its command line
-    for (unsigned i = 0; i < sizeof(si); ++i)
-        ((char*)&si)[i] = 0;
+    MemZero(&si, sizeof(si));
     si.cb = sizeof(STARTUPINFOA);
     pi.hProcess = pi.hThread = 0;
     if (StrLen(cmdLine) >= sizeof(cmd))

@@ -49,6 +49,13 @@ unsigned StrLen(const char* s)
     return n;
 }
 
+void MemZero(void* dst, unsigned n)
+{
+    unsigned char* d = (unsigned char*)dst;
+    while (n)
+        d[--n] = 0;
+}
+
 void StrCopy(char* dst, const char* src)
 {
     MemCopy(dst, src, StrLen(src) + 1);

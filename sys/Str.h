@@ -11,6 +11,8 @@
 enum { PATHBUF = 260 };
 
 void MemCopy(void* dst, const void* src, unsigned n);
+// n zero bytes at dst: a structure the platform reads, before its fields.
+void MemZero(void* dst, unsigned n);
 unsigned StrLen(const char* s);
 void StrCopy(char* dst, const char* src);
 char* StrAppend(char* dst, const char* src, unsigned n = 0);

@@ -60,8 +60,7 @@ struct Bstr {
 static VARIANT Empty()
 {
     VARIANT v;
-    for (unsigned i = 0; i < sizeof(v); ++i)
-        ((char*)&v)[i] = 0; // VT_EMPTY
+    MemZero(&v, sizeof(v)); // VT_EMPTY
     return v;
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/Application.h"
 #include "diag/Diag.h"
+#include "sys/Str.h"
 #include "ui/GDIFont.h"
 
 #if defined(__i386__)
@@ -44,9 +45,7 @@ void CtlTip::Init(HWND parent)
 bool CtlTip::Add(HWND control, const char* text)
 {
     TOOLINFOA ti;
-    unsigned char* p = (unsigned char*)&ti;
-    for (unsigned i = 0; i < sizeof(TOOLINFOA); ++i)
-        p[i] = 0;
+    MemZero(&ti, sizeof(ti));
     ti.cbSize = sizeof(TOOLINFOA);
     ti.uFlags = TTF_IDISHWND;
     ti.hwnd = App.tipParent;

@@ -15,6 +15,7 @@
 #include "sys/AdminFolder.h"
 #include "sys/Patient.h"
 #include "sys/Reg.h"
+#include "sys/Str.h"
 
 // The copy runs with this program's rights, an administrator's: whoever could
 // swap its file, plant one of its name, or move its folder between the copy
@@ -58,8 +59,7 @@ bool Unplant::Start(const char* exe, char* cmd, const char* cwd)
 {
     STARTUPINFOA si;
     PROCESS_INFORMATION pi;
-    for (unsigned i = 0; i < sizeof(si); ++i)
-        ((char*)&si)[i] = 0;
+    MemZero(&si, sizeof(si));
     si.cb = sizeof(si);
     DBGF("hand over: %s", cmd);
     if (!CreateProcessA(exe, cmd, 0, 0, TRUE, CREATE_NO_WINDOW, 0, cwd, &si, &pi))
