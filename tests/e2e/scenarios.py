@@ -26,7 +26,7 @@ import time
 
 import pefile
 
-from wineenv import REG_BINARY, REG_DWORD, REG_EXPAND_SZ, REG_SZ, Prefix, lnkinfo, trace
+from wineenv import REG_BINARY, REG_DWORD, REG_EXPAND_SZ, REG_MULTI_SZ, REG_SZ, Prefix, lnkinfo, trace
 
 UNINSTALL = "Software\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Tunewrangler"
 SESSION_MANAGER = "system\\currentcontrolset\\control\\session manager"
@@ -594,7 +594,10 @@ def uninstall(w, d=None, *answers):
 def scheduled(w, path):
     """How many of the deletions the next start of the system makes name
     path (the pending renames: each a name, then an empty target)."""
-    ops = w.prefix.machine().get(SESSION_MANAGER, {}).get("pendingfilerenameoperations", (0, ()))[1]
+    kind, ops = w.prefix.machine().get(SESSION_MANAGER, {}).get("pendingfilerenameoperations",
+                                                                (REG_MULTI_SZ, ()))
+    if kind != REG_MULTI_SZ or len(ops) % 2:
+        raise Failed("pending renames not read as names and targets: %r" % (ops,))
     pairs = zip(ops[0::2], ops[1::2])
     return sum(1 for name, target in pairs if not target and name.lower() == "\\??\\" + path.lower())
 
@@ -1726,7 +1729,7 @@ def remove_if_there(path):
 
 
 # The processor of a killed run's processes and of the reader of their lines:
-# each lane its own (main), so that lanes side by side do not share one.
+# lanes side by side spread over the processors (main).
 KILL_CPU = min(os.sched_getaffinity(0))
 
 
@@ -2109,7 +2112,7 @@ def main():
     k, n = (int(x) for x in args.shard.split("/"))
     global KILL_CPU
     cpus = sorted(os.sched_getaffinity(0))
-    KILL_CPU = cpus[(k - 1 + (args.bits == 32)) % len(cpus)]
+    KILL_CPU = cpus[(k - 1 + (args.bits == 32) * n) % len(cpus)]
     build = lane(args.build, args.work) if args.work else args.build
     chosen = [s for s in SCENARIOS + EXTRA if (s.__name__ in only if only else s not in EXTRA)]
     failed = 0

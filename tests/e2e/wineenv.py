@@ -65,7 +65,8 @@ def load_reg(path):
             elif rest.startswith("str(2):"):
                 cur[name.lower()] = (REG_EXPAND_SZ, _quoted(rest[7:])[0])
             elif rest.startswith("str(7):"):  # the strings, each ended by a NUL
-                cur[name.lower()] = (REG_MULTI_SZ, tuple(_quoted(rest[7:])[0].split("\0")[:-1]))
+                strings = _quoted(rest[7:])[0].split("\0")
+                cur[name.lower()] = (REG_MULTI_SZ, tuple(strings[:-1] if strings[-1] == "" else strings))
             elif rest.startswith("dword:"):
                 cur[name.lower()] = (REG_DWORD, int(rest[6:], 16))
             elif rest.startswith("hex:"):
