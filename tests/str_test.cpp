@@ -26,6 +26,15 @@ TEST(MemCopy, ZeroCountCopiesNothing)
     EXPECT_STREQ(dst, "abc");
 }
 
+TEST(MemZero, ZeroesExactlyTheCountGiven)
+{
+    char buf[8] = "#######";
+    MemZero(buf, 0);
+    EXPECT_EQ(std::string(buf, 7), "#######");
+    MemZero(buf + 1, 5);
+    EXPECT_EQ(std::string(buf, 7), std::string("#\0\0\0\0\0#", 7));
+}
+
 TEST(StrAppend, AppendsReplacesAndCuts)
 {
     char buf[PATHBUF] = "abcdef";
