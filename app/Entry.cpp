@@ -30,8 +30,11 @@ extern "C" __attribute__((force_align_arg_pointer, noreturn)) void Entry()
     STARTUPINFOA si;
     si.dwFlags = 0;
     GetStartupInfoA(&si);
-    // The rest of App is zero as the image is loaded: no window, no dialog.
     App.instance = GetModuleHandleA(0);
+    App.main = 0;
     App.show = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWDEFAULT;
+    App.nDialogs = 0;
+    for (unsigned i = 0; i < MAX_DIALOGS; ++i)
+        App.dialogs[i] = 0;
     ExitProcess(AppMain());
 }

@@ -47,9 +47,9 @@ char* EtcDir(char* buf)
         buf[0] = 0;
         return buf;
     }
-    unsigned len = StrLen(buf);
-    StrFormat(buf + len, PATHBUF - len, "\\%s\\etc", folder);
-    return buf;
+    StrAppend(buf, "\\");
+    StrAppend(buf, folder);
+    return StrAppend(buf, "\\etc");
 }
 
 void WritePage(const char* msg, const char* msg2)

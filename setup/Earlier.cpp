@@ -62,7 +62,6 @@ void Transaction::FindEarlier()
     StrCopy(way, folder);
     if (moving && !FirstOpen(way))
         MoveFileExA(folder, 0, MOVEFILE_DELAY_UNTIL_REBOOT);
-    earlierStays = false;
 }
 
 // The digest recorded with the entry of the uninstaller it names, under
@@ -152,7 +151,6 @@ Why Transaction::ReplaceEarlier(char* text)
         return untrusted;
     DBGF("earlier uninstaller ended rc=%d error=%d%s", (int)rc, (int)(changed ? -1 : error),
          ran ? " (ran before)" : "");
-    earlierStays = !moving; // "shh" leaves its own file for this install to replace
     return Earlier(text, changed, error, rc);
 }
 

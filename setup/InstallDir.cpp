@@ -56,8 +56,8 @@ static const char* FolderProblem(const char* dir, char* msg)
         if (Glom::NameProblem(from, InstallDir::DIR_MAX, StrNext))
             return StrFormat(msg, 2 * PATHBUF, "%s:\r\nWindows can't name a folder \"%s\"", INVALID,
                              from);
-        DWORD attr = GetFileAttributesA(w);
-        if (attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY))
+        // INVALID_FILE_ATTRIBUTES has the folder's bit too: nothing there.
+        if (!(GetFileAttributesA(w) & FILE_ATTRIBUTE_DIRECTORY))
             return StrFormat(msg, 2 * PATHBUF,
                              "%s is a file, not a folder: pick another Install Dir", w);
         if (!end)

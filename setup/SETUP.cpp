@@ -205,7 +205,8 @@ void SETUP::Completed(char* text)
     Unbusy();
     Hey("You're AWESOME !!\r\n\r\nThanks for trying Tunewrangler.", "Install is complete");
     char exe[PATHBUF];
-    StrFormat(exe, PATHBUF, "%s\\Tunewrangler.exe", dir);
+    StrCopy(exe, dir);
+    StrAppend(exe, "\\Tunewrangler.exe");
     if (!OpenAsUser(exe, "", 0, false))
         Hey(StrFormat(text, 2 * PATHBUF, "Start Tunewrangler from\r\n%s", exe), "Tunewrangler");
 }

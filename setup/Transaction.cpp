@@ -95,8 +95,7 @@ const Transaction::Step Transaction::steps[] = {
 };
 #undef MAKE
 
-Transaction::Transaction(const char* d, const char* s, bool a)
-    : dir(d), start(s), assocs(a), kib(0), made(0)
+Transaction::Transaction(const char* d, const char* s, bool a) : dir(d), start(s), assocs(a)
 {
     FindEarlier();
 }
@@ -236,9 +235,11 @@ void Transaction::UninstallEntry()
     // What the uninstaller needs comes first: an entry half written by a
     // process killed meanwhile still names the folder and its uninstaller.
     RegPut key("m", UNINSTALL_KEY);
-    // Until the new uninstaller replaces it, the entry names the earlier one:
-    // its digest comes before anything else of the new entry.
-    if (earlierStays)
+    // Until the new uninstaller replaces it, the entry names the earlier one
+    // ("shh" leaves its own file where the new one goes; past ReplaceEarlier,
+    // any earlier one ran): its digest comes before anything else of the
+    // new entry.
+    if (!moving && earlier[0])
         key.PutRaw(VALUE_DIGEST_BEFORE, REG_BINARY, earlierDigest, DIGEST_LEN);
     key.Put(VALUE_LOCATION, dir);
     key.Put(VALUE_UNINSTALL, StrFormat(buf, sizeof(buf), "\"%s\\" UNPLANT_EXE "\"", dir));

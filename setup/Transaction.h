@@ -55,13 +55,13 @@ private:
     const char* dir;
     const char* start;
     bool assocs;
-    char earlier[PATHBUF];    // the earlier installation's uninstaller, or empty
-    bool moving;              // and it lives in another folder
+    char earlier[PATHBUF]; // the earlier installation's uninstaller, or empty
+    bool moving;           // and it lives in another folder
+    // Set by Stage, the first step, before any other step or undo reads them.
     unsigned kib;             // of the staged members
     unsigned made;            // folders made for the staging folder
     unsigned char digest[32]; // of the uninstaller staged (DIGEST_LEN)
-    // Of the earlier uninstaller that ran, and whether it stays in the place
-    // the new one goes: the entry counts it too until the new one is there.
+    // Of the earlier uninstaller that ran: when it stays in the place the
+    // new one goes, the entry counts it too until the new one is there.
     unsigned char earlierDigest[32];
-    bool earlierStays;
 };
